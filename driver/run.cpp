@@ -1,0 +1,18 @@
+// The run object: construction and warnings.
+#include "driver/run.h"
+
+#include <utility>
+
+namespace linstab {
+
+Run::Run(RunConfig cfg) : config(std::move(cfg)), console(config.console) {}
+
+void Run::warn(const std::string& text) {
+  warnings.push_back(text);
+  if (config.errors != nullptr) {
+    *config.errors << "linstab: warning: " << text << '\n';
+    config.errors->flush();
+  }
+}
+
+}  // namespace linstab
