@@ -51,10 +51,12 @@ void check_flight_condition(Run& run) {
              " ft/s); the derivatives divide by the speed, so the matrices and modes hold values "
              "that are not finite numbers");
   }
-  if (s.U == 0.0) {
-    run.warn("the flight condition has a zero u component (U = 0 ft/s, angle of attack or "
-             "sideslip of 90 degrees); the flow-angle derivatives divide by it, so the matrices "
-             "and modes hold values that are not finite numbers");
+  // U is zero, or zero but for rounding when it comes from an angle of
+  // attack or sideslip of 90 degrees.
+  if (s.VT != 0.0 && (s.U == 0.0 || std::fabs(s.U) < 1e-9 * std::fabs(s.VT))) {
+    run.warn("the flight condition has a zero u component (U = " + fmt_g(s.U) +
+             " ft/s, angle of attack or sideslip of 90 degrees); the flow-angle derivatives "
+             "divide by it, so the matrices and modes are not meaningful");
   }
   const double beta_deg = std::asin(s.SINB) / p.DTR;
   if (std::fabs(s.COSB) < 1e-9 && s.VT != 0.0) {
@@ -119,8 +121,15 @@ void run_stages(Run& run) {
 
   ZMATRX(run, d.Z, d.BDERU, d.BDERV, d.BDERW, d.BDERP, d.BDERQ, d.BDERR);
 
+  const int bad_e = count_non_finite(d.E);
   GMINV(d.E.data(), 8, 8, 8, d.IROW, d.ICOL, d.DET);
-  if (d.DET == 0.0) {
+  if (bad_e > 0) {
+    // A non-finite element stops the inversion as a zero pivot would; the
+    // cause is then the flight condition or the data, not a singular E.
+    run.warn("the inertia matrix E holds " + std::to_string(bad_e) +
+             " values that are not finite numbers (see the E echo in STAB6.DAT): the system "
+             "matrix is not meaningful");
+  } else if (d.DET == 0.0) {
     run.warn("the inertia matrix E is singular (determinant 0; check the mass, the inertias and "
              "the added masses): the system matrix is not meaningful");
   }
@@ -169,12 +178,16 @@ void close_units(Run& run, bool report) {
 
 }  // namespace
 
+// The warnings are shown when the run ends: after a complete run all of
+// them; after a failure the fatal diagnostic comes first, then the warnings
+// raised before it.
 int run_analysis(Run& run) {
   try {
     run_stages(run);
   } catch (const recio::IoError& e) {
     report_failure(run, e);
     close_units(run, false);
+    run.show_warnings();
     return recio::kIoFailureExitStatus;
   }
   try {
@@ -183,8 +196,10 @@ int run_analysis(Run& run) {
   } catch (const recio::IoError& e) {
     report_failure(run, e);
     close_units(run, false);
+    run.show_warnings();
     return recio::kIoFailureExitStatus;
   }
+  run.show_warnings();
   return 0;
 }
 

@@ -148,9 +148,12 @@ struct Run {
 
   std::vector<std::string> warnings;  // every warning of the run, in order
 
-  // Records a warning and shows it on the error stream as
-  // "linstab: warning: <text>".
+  // Records a warning.  The warnings are shown on the error stream as
+  // "linstab: warning: <text>" when the run ends (show_warnings), so that a
+  // run ended by a failure shows its fatal diagnostic first.
   void warn(const std::string& text);
+  // Shows every recorded warning on the error stream, in order.
+  void show_warnings();
 };
 
 }  // namespace linstab

@@ -67,7 +67,11 @@ void ZMATRX(Run& run, Mat8& Z, const Vec6& BDERU, const Vec6& BDERV, const Vec6&
   Z(3, 1) = TFAC * DTDU + BDERU(5);
   Z(3, 2) = TFAC * DTDW + BDERW(5);
   Z(3, 3) = TFAC * DTDQ + ((R * XYI - P * YZI) + BDERQ(5));
-  Z(3, 4) = -((CTH * ZCB + CPH * XCB * STH) * (G * SMW));
+  // Pitch stiffness of the buoyant weight SMW*G acting upwards at (XCB, YCB,
+  // ZCB): d/dtheta of ZCB*SMW*G*sin(theta) + XCB*SMW*G*cos(phi)*cos(theta).
+  // A centre of buoyancy above the centre of mass (ZCB < 0, z down) is
+  // restoring in pitch exactly as it is in roll (element (6, 8)).
+  Z(3, 4) = -((CPH * XCB * STH - CTH * ZCB) * (G * SMW));
   Z(3, 5) = TFAC * DTDV + BDERV(5);
   Z(3, 6) = TFAC * DTDP + ((((ZZI - XXI) * R - XZI * 2.0 * P) - Q * YZI) + BDERP(5));
   Z(3, 7) = TFAC * DTDR + ((Q * XYI + (XZI * 2.0 * R + (ZZI - XXI) * P)) + BDERR(5));

@@ -17,108 +17,116 @@ Json number(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
 
 Json number(const std::optional<double>& x) { return x ? number(*x) : Json(nullptr); }
 
-Json complex(Complex z) { return Json{{"re", number(z.re)}, {"im", number(z.im)}}; }
+Json complex(Complex z) {
+  Json c = Json::object();
+  c["re"] = number(z.re);
+  c["im"] = number(z.im);
+  return c;
+}
 
 // A matrix with the names of its states and its rows, row by row.
 Json matrix(const Mat8& m, const std::array<const char*, 8>& states) {
-  Json rows = Json::array();
+  Json out = Json::object();
+  Json& names = out["states"] = Json::array();
+  for (const char* s : states) names.push_back(s);
+  Json& rows = out["rows"] = Json::array();
   for (int i = 1; i <= 8; ++i) {
     Json row = Json::array();
     for (int j = 1; j <= 8; ++j) row.push_back(number(m(i, j)));
-    rows.push_back(row);
+    rows.push_back(std::move(row));
   }
-  Json names = Json::array();
-  for (const char* s : states) names.push_back(s);
-  return Json{{"states", names}, {"rows", rows}};
+  return out;
 }
 
 Json flight_condition(const FlightCondition& f) {
   const double rtd = 180.0 / std::acos(-1.0);
-  return Json{
-      {"as_read",
-       {{"INFO1", f.INFO1},
-        {"X1", number(f.X1)},
-        {"X2", number(f.X2)},
-        {"X3", number(f.X3)},
-        {"THETA_deg", number(f.THETA_deg)},
-        {"PHI_deg", number(f.PHI_deg)},
-        {"P_rad_s", number(f.P)},
-        {"Q_rad_s", number(f.Q)},
-        {"R_rad_s", number(f.R)},
-        {"QBAR_lb_ft2", number(f.QBAR)},
-        {"mach", number(f.EM)}}},
-      {"derived",
-       {{"speed_ft_s", number(f.VT)},
-        {"alpha_rad", number(f.ALPHA)},
-        {"alpha_deg", number(f.ALPHA * rtd)},
-        {"beta_rad", number(f.BETA)},
-        {"beta_deg", number(f.BETA * rtd)},
-        {"u_ft_s", number(f.U)},
-        {"v_ft_s", number(f.V)},
-        {"w_ft_s", number(f.W)},
-        {"TLONA_rad", number(f.TLONA)},
-        {"TLATA_rad", number(f.TLATA)}}}};
+  Json out = Json::object();
+  Json& read = out["as_read"] = Json::object();
+  read["INFO1"] = f.INFO1;
+  read["X1"] = number(f.X1);
+  read["X2"] = number(f.X2);
+  read["X3"] = number(f.X3);
+  read["THETA_deg"] = number(f.THETA_deg);
+  read["PHI_deg"] = number(f.PHI_deg);
+  read["P_rad_s"] = number(f.P);
+  read["Q_rad_s"] = number(f.Q);
+  read["R_rad_s"] = number(f.R);
+  read["QBAR_lb_ft2"] = number(f.QBAR);
+  read["mach"] = number(f.EM);
+  Json& der = out["derived"] = Json::object();
+  der["speed_ft_s"] = number(f.VT);
+  der["alpha_rad"] = number(f.ALPHA);
+  der["alpha_deg"] = number(f.ALPHA * rtd);
+  der["beta_rad"] = number(f.BETA);
+  der["beta_deg"] = number(f.BETA * rtd);
+  der["u_ft_s"] = number(f.U);
+  der["v_ft_s"] = number(f.V);
+  der["w_ft_s"] = number(f.W);
+  der["TLONA_rad"] = number(f.TLONA);
+  der["TLATA_rad"] = number(f.TLATA);
+  return out;
 }
 
 Json eigen_analysis(const Results& r) {
-  Json poly = Json::array();
+  Json out = Json::object();
+  out["order"] = r.N;
+  out["legacy_roots"] = r.legacy_roots;
+  Json& poly = out["characteristic_polynomial"] = Json::array();
   for (double c : r.polynomial) poly.push_back(number(c));
-  Json eig = Json::array();
+  out["cayley_hamilton_residual"] = number(r.residual);
+  out["roots_converged"] = r.roots_converged;
+  out["corrected"] = r.corrected;
+  Json& eig = out["eigenvalues"] = Json::array();
   for (const Complex& z : r.eigenvalues) eig.push_back(complex(z));
-  Json search = nullptr;
+  Json& search = out["search_roots"] = nullptr;
   if (r.corrected) {
     search = Json::array();
     for (const Complex& z : r.search_roots) search.push_back(complex(z));
   }
-  Json vecs = Json::array();
+  Json& vecs = out["eigenvectors"] = Json::array();
   for (const Eigenvector& v : r.eigenvectors) {
-    Json comps = Json::array();
+    Json vec = Json::object();
+    vec["index"] = v.index;
+    vec["eigenvalue"] = complex(v.eigenvalue);
+    Json& comps = vec["components"] = Json::array();
     for (std::size_t s = 0; s < 8 && s < static_cast<std::size_t>(r.N); ++s) {
-      comps.push_back(Json{{"state", kStates[s]},
-                           {"re", number(v.component[s].re)},
-                           {"im", number(v.component[s].im)},
-                           {"relative_modulus", number(v.relative_modulus[s])},
-                           {"angle_deg", number(v.angle_deg[s])}});
+      Json c = Json::object();
+      c["state"] = kStates[s];
+      c["re"] = number(v.component[s].re);
+      c["im"] = number(v.component[s].im);
+      c["relative_modulus"] = number(v.relative_modulus[s]);
+      c["angle_deg"] = number(v.angle_deg[s]);
+      comps.push_back(std::move(c));
     }
-    vecs.push_back(Json{{"index", v.index},
-                        {"eigenvalue", complex(v.eigenvalue)},
-                        {"components", comps}});
+    vecs.push_back(std::move(vec));
   }
-  const bool all_vectors = static_cast<int>(r.eigenvectors.size()) == r.N;
-  return Json{{"order", r.N},
-              {"legacy_roots", r.legacy_roots},
-              {"characteristic_polynomial", poly},
-              {"cayley_hamilton_residual", number(r.residual)},
-              {"roots_converged", r.roots_converged},
-              {"corrected", r.corrected},
-              {"eigenvalues", eig},
-              {"search_roots", search},
-              {"eigenvectors", vecs},
-              {"eigenvectors_missing_from",
-               all_vectors ? Json(nullptr) : Json(static_cast<int>(r.eigenvectors.size()) + 1)}};
+  const int printed = static_cast<int>(r.eigenvectors.size());
+  out["eigenvectors_missing_from"] = printed == r.N ? Json(nullptr) : Json(printed + 1);
+  return out;
 }
 
 Json modes(const Results& r) {
   Json out = Json::array();
   for (const Mode& m : r.modes) {
     const bool shaped = m.kind == ModeKind::Oscillatory || m.kind == ModeKind::Real;
-    out.push_back(Json{{"name", m.name},
-                       {"kind", to_string(m.kind)},
-                       {"group", shaped ? Json(to_string(m.group)) : Json(nullptr)},
-                       {"stability", to_string(m.stability)},
-                       {"eigenvalues", m.eigenvalues},
-                       {"eigenvalue", complex(m.eigenvalue)},
-                       {"natural_frequency_rad_s", number(m.natural_frequency)},
-                       {"damping_ratio", number(m.damping_ratio)},
-                       {"damped_period_s", number(m.damped_period)},
-                       {"time_constant_s", number(m.time_constant)},
-                       {"time_to_half_s", number(m.time_to_half)},
-                       {"time_to_double_s", number(m.time_to_double)},
-                       {"longitudinal_share", shaped ? number(m.longitudinal_share) : Json(nullptr)},
-                       {"dominant_state",
-                        m.dominant_state.empty() ? Json(nullptr) : Json(m.dominant_state)},
-                       {"coupled", m.coupled},
-                       {"note", m.note}});
+    Json j = Json::object();
+    j["name"] = m.name;
+    j["kind"] = to_string(m.kind);
+    j["group"] = shaped ? Json(to_string(m.group)) : Json(nullptr);
+    j["stability"] = to_string(m.stability);
+    j["eigenvalues"] = m.eigenvalues;
+    j["eigenvalue"] = complex(m.eigenvalue);
+    j["natural_frequency_rad_s"] = number(m.natural_frequency);
+    j["damping_ratio"] = number(m.damping_ratio);
+    j["damped_period_s"] = number(m.damped_period);
+    j["time_constant_s"] = number(m.time_constant);
+    j["time_to_half_s"] = number(m.time_to_half);
+    j["time_to_double_s"] = number(m.time_to_double);
+    j["longitudinal_share"] = shaped ? number(m.longitudinal_share) : Json(nullptr);
+    j["dominant_state"] = m.dominant_state.empty() ? Json(nullptr) : Json(m.dominant_state);
+    j["coupled"] = m.coupled;
+    j["note"] = m.note;
+    out.push_back(std::move(j));
   }
   return out;
 }
@@ -137,18 +145,23 @@ std::string results_json(const Results& r) {
   j["diagnostics"] = r.diagnostics;
   if (r.complete) {
     j["title"] = r.title;
-    j["switches"] = {
-        {"IEIG", r.IEIG}, {"INFO1", r.flight.INFO1}, {"INFO2", r.INFO2}, {"IDATA", r.IDATA}};
-    j["vehicle"] = {{"B_ft", number(r.B)},
-                    {"CBAR_ft", number(r.CBAR)},
-                    {"S_ft2", number(r.S)},
-                    {"mass_slug", number(r.AM)},
-                    {"buoyancy_mass_slug", number(r.SMW)}};
+    Json& sw = j["switches"] = Json::object();
+    sw["IEIG"] = r.IEIG;
+    sw["INFO1"] = r.flight.INFO1;
+    sw["INFO2"] = r.INFO2;
+    sw["IDATA"] = r.IDATA;
+    Json& veh = j["vehicle"] = Json::object();
+    veh["B_ft"] = number(r.B);
+    veh["CBAR_ft"] = number(r.CBAR);
+    veh["S_ft2"] = number(r.S);
+    veh["mass_slug"] = number(r.AM);
+    veh["buoyancy_mass_slug"] = number(r.SMW);
     j["flight_condition"] = flight_condition(r.flight);
-    j["matrices"] = {{"E", matrix(r.E, kBodyStates)},
-                     {"Z", matrix(r.Z, kBodyStates)},
-                     {"ASYS", matrix(r.ASYS, kBodyStates)},
-                     {"ATRANS", matrix(r.ATRANS, kStates)}};
+    Json& mat = j["matrices"] = Json::object();
+    mat["E"] = matrix(r.E, kBodyStates);
+    mat["Z"] = matrix(r.Z, kBodyStates);
+    mat["ASYS"] = matrix(r.ASYS, kBodyStates);
+    mat["ATRANS"] = matrix(r.ATRANS, kStates);
     j["eigen_analysis"] = r.eigen_computed ? eigen_analysis(r) : Json(nullptr);
     j["modes"] = modes(r);
   } else {
@@ -156,7 +169,9 @@ std::string results_json(const Results& r) {
                           "eigen_analysis", "modes"})
       j[k] = nullptr;
   }
-  return j.dump(2) + "\n";
+  // A deck title (or path) in a legacy 8-bit code page is not UTF-8: such
+  // bytes are shown as U+FFFD rather than failing the whole output.
+  return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace linstab::api

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "recio/number.h"
 #include "recio/recio.h"
@@ -52,6 +53,42 @@ void non_finite(char* out, double x, int w) {
 // read exactly 5000... is the exact expansion consulted.
 int round_half_up(double ax, int k, char* dig) {
   char buf[kExactBuf];
+  if (k <= 15 && ax >= std::numeric_limits<double>::min()) {
+    // Fast path from the shortest rendering S that reads back as ax (n
+    // digits).  S and ax lie in the same rounding interval of the double,
+    // so no decimal of n - 1 or fewer digits lies between them: with
+    // n > k + 1 the k-digit midpoint is not between them and S rounds as ax
+    // does.  With n <= k, ax is within half a binary unit (relative 2^-53)
+    // of S, far inside half a step of the k-digit grid (relative 5e-16 at
+    // k = 15): ax rounds to S itself.  Only n == k + 1 needs more digits.
+    auto res = std::to_chars(buf, buf + kExactBuf, ax, std::chars_format::scientific);
+    const char* epos =
+        static_cast<const char*>(std::memchr(buf, 'e', static_cast<std::size_t>(res.ptr - buf)));
+    int exp10 = 0;
+    std::from_chars(epos + 1 + (epos[1] == '+' ? 1 : 0), res.ptr, exp10);
+    // Significant digits: buf[0], then buf[2..epos) when there is a point.
+    int n = epos - buf == 1 ? 1 : static_cast<int>(epos - buf) - 1;
+    auto digit = [&](int i) -> char { return i == 0 ? buf[0] : buf[i + 1]; };
+    if (n != k + 1) {
+      int e = exp10 + 1;
+      if (n <= k) {
+        for (int i = 0; i < k; ++i) dig[i] = i < n ? digit(i) : '0';
+        return e;
+      }
+      for (int i = 0; i < k; ++i) dig[i] = digit(i);
+      if (digit(k) >= '5') {
+        int i = k - 1;
+        while (i >= 0 && dig[i] == '9') dig[i--] = '0';
+        if (i >= 0) {
+          ++dig[i];
+        } else {
+          dig[0] = '1';
+          ++e;
+        }
+      }
+      return e;
+    }
+  }
   const int extras[3] = {1, 21, kExactPrecision};
   for (int stage = 0; stage < 3; ++stage) {
     int prec = k - 1 + extras[stage];  // digits after the point: k + extra significant

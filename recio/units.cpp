@@ -195,6 +195,9 @@ void OutputUnit::open_unknown(int unit, const std::filesystem::path& path) {
     throw IoError(ErrorCode::OpenFailure, unit_, path_,
                   "cannot create or open for writing: " + reason(errno));
   fd_ = fd;
+  // A device such as /dev/null has nothing to empty (and refuses ftruncate).
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) truncated_ = true;
   buf_.reserve(kChunk + 256);
 }
 

@@ -89,13 +89,14 @@ TEST(Setup, EchoShowsAnglesInDegreesAsRead) {
   linstab::Run run = memory_run(deck_head("1 5.0 0.0 100.0", 3) + kRead3Tail);
   ASSERT_EQ(run_analysis(run), 0);
   const auto recs = split_records(run.unit6.memory(), "\r\n");
-  ASSERT_GE(recs.size(), 7u);
-  EXPECT_EQ(recs[0].substr(0, 19), "  B,CBAR,S,AM,CTE= ");
-  EXPECT_EQ(recs[4].substr(0, 38), "  INFO2,THETA,PHI,QBAR,EM,TLONA,TLATA=");
-  EXPECT_NE(recs[4].find("2.00000000000000"), std::string::npos) << recs[4];
-  EXPECT_EQ(recs[5], "  IDATA =           1");
-  EXPECT_EQ(recs[6], "  CTV, CTA, CTB=  -0.100000000000000       "
-                     "  0.000000000000000E+000  0.000000000000000E+000");
+  // Six SETUP statements in 13 records of at most 80 characters, then THRUST's two.
+  ASSERT_GE(recs.size(), 15u);
+  EXPECT_EQ(recs[0], "  B,CBAR,S,AM,CTE=   33.4000000000000        5.70000000000000     ");
+  EXPECT_EQ(recs[9], "  INFO2,THETA,PHI,QBAR,EM,TLONA,TLATA=           3   2.00000000000000     ");
+  EXPECT_EQ(recs[12], "  IDATA =           1");
+  EXPECT_EQ(recs[13], "  CTV, CTA, CTB= -0.100000000000000       0.000000000000000E+000");
+  EXPECT_EQ(recs[14], "   0.000000000000000E+000");
+  for (const auto& r : recs) EXPECT_LE(r.size(), 80u);
 }
 
 TEST(Read3, ValuesLandWhereTheLayoutPutsThem) {
@@ -170,13 +171,13 @@ TEST(Driver, InertiaEchoIsRowByRow) {
   linstab::Run run = memory_run(deck_head("1 0 0 176", 3, "F") + kRead3Tail);
   ASSERT_EQ(run_analysis(run), 0);
   const auto recs = split_records(run.unit6.memory(), "\r\n");
-  // Six SETUP records, one THRUST record, then "E =" and 64 values in 22 records.
-  ASSERT_EQ(recs.size(), 7u + 22u);
-  EXPECT_EQ(recs[7].size(), 76u);
-  EXPECT_EQ(recs[7].substr(0, 4), " E =");
+  // SETUP and THRUST echoes in 15 records, then "E =" and 64 values in 22 records.
+  ASSERT_EQ(recs.size(), 15u + 22u);
+  EXPECT_EQ(recs[15].size(), 76u);
+  EXPECT_EQ(recs[15].substr(0, 4), " E =");
   // E(1,1) = AM, E(1,2) = 0: row 1 first.
-  EXPECT_EQ(recs[7].substr(4, 24), "   85.4727000000000     ");
-  EXPECT_EQ(recs[7].substr(28, 24), "  0.000000000000000E+000");
+  EXPECT_EQ(recs[15].substr(4, 24), "   85.4727000000000     ");
+  EXPECT_EQ(recs[15].substr(28, 24), "  0.000000000000000E+000");
   EXPECT_EQ(recs.back().size(), 25u);
   EXPECT_EQ(recs.back(), "    1.00000000000000     ");
 }
@@ -193,7 +194,7 @@ TEST(Driver, DeckEndingEarlyKeepsTheEchoAndFails) {
       << out.errors;
   EXPECT_NE(out.errors.find("DIRS"), std::string::npos) << out.errors;
   // The SETUP and THRUST echoes were written before the failure and stay.
-  EXPECT_EQ(split_records(out.stab6, "\r\n").size(), 7u);
+  EXPECT_EQ(split_records(out.stab6, "\r\n").size(), 15u);
   EXPECT_EQ(out.stab8, "");
 }
 

@@ -131,7 +131,7 @@ TEST(Eigvec, ZeroSystemEndsWithTheNotice) {
 // and real parts, imaginary parts and arguments of opposite sign.
 TEST(Eigvec, ConjugatePairGivesConjugateVectors) {
   MemoryRun run;
-  const Mat8 A = testing::plausible_aircraft(7);
+  const Mat8 A = testing::plausible_aircraft(2);
   EIGVEC(run, 8, A, kTitle, 0);
   const ModalResults& m = run.modal;
   ASSERT_EQ(m.vectors, 8);

@@ -4,11 +4,14 @@
 
 #include <Eigen/Eigenvalues>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "driver/run.h"
@@ -91,6 +94,29 @@ TEST(Angle, PartialsOfTheFlowAngles) {
   EXPECT_NEAR(s.DBEDW, dbdw, tol);
   EXPECT_EQ(s.TDADU, s.DADU);
   EXPECT_EQ(s.TDBDW, s.DBDW);
+}
+
+TEST(Angle, EachSetKeepsItsOwnFormOffTheConsistentCondition) {
+  // Values that do not satisfy U = VT COSA COSB: the two forms part.
+  State s;
+  s.VT = 100.0;
+  s.U = 50.0;
+  s.W = 10.0;
+  s.SINA = 0.6;
+  s.COSA = 0.8;
+  s.SINB = 0.3;
+  s.COSB = 0.9;
+  s.TANB = 0.25;
+  ANGLE(s);
+  const std::pair<double, double> cases[] = {
+      {s.DADU, -0.0096},   {s.DADW, 0.0128},   {s.DBDU, -0.00125},
+      {s.DBDV, 0.009},     {s.DBDW, -0.00025}, {s.DALDU, -0.0096},
+      {s.DALDW, 0.0128},   {s.DBEDU, -0.0024}, {s.DBEDV, 0.01296},
+      {s.DBEDW, -0.0018},  {s.TDBDV, 0.009},   {s.TDBDU, -0.00125},
+  };
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    EXPECT_DOUBLE_EQ(cases[k].first, cases[k].second) << "value " << k + 1;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -340,6 +366,61 @@ TEST(Zmatrx, NeutralBuoyancyRemovesGravityButKeepsBuoyancyMoments) {
   EXPECT_EQ(Z(7, 4), 0.0);
 }
 
+// The buoyant weight SMW*G acts upwards (against the body-axis gravity
+// direction) at the centre of buoyancy; its moment about the reference
+// point, differentiated in theta and phi, must give the buoyancy elements of
+// the moment rows.  A centre of buoyancy above the centre of mass is a
+// pendulum: restoring in pitch and in roll alike.
+TEST(Zmatrx, BuoyancyMomentsAreThoseOfTheBuoyantWeight) {
+  struct Case {
+    double theta, phi, xcb, ycb, zcb;
+  };
+  const Case cases[] = {{0.0, 0.0, 0.0, 0.0, -6.0},
+                        {0.0, 0.3, 2.0, 0.0, -5.0},
+                        {0.2, 0.0, -1.5, 0.0, -4.0},
+                        {0.25, 0.35, 1.0, 0.0, 3.0}};
+  for (const Case& c : cases) {
+    linstab::Run run(memory_config());
+    State& s = run.s;
+    s.AM = 100.0;
+    s.SMW = 98.0;
+    s.XCB = c.xcb;
+    s.YCB = c.ycb;
+    s.ZCB = c.zcb;
+    s.THETA = c.theta;
+    s.PHI = c.phi;
+    set_flight(s, 30.0, 0.0, 0.0);
+    BodyDerivs b;
+    Mat8 Z;
+    ZMATRX(run, Z, b.U, b.V, b.W, b.P, b.Q, b.R);
+    // Moment (L, M, N) of the buoyant weight at attitude (th, ph).
+    auto moment = [&](double th, double ph) {
+      const double w = s.SMW * kG;
+      const double fx = w * std::sin(th), fy = -w * std::sin(ph) * std::cos(th),
+                   fz = -w * std::cos(ph) * std::cos(th);
+      return std::array<double, 3>{c.ycb * fz - c.zcb * fy, c.zcb * fx - c.xcb * fz,
+                                   c.xcb * fy - c.ycb * fx};
+    };
+    const double h = 1e-6;
+    const auto tp = moment(c.theta + h, c.phi), tm = moment(c.theta - h, c.phi);
+    const auto pp = moment(c.theta, c.phi + h), pm = moment(c.theta, c.phi - h);
+    const int row[3] = {6, 3, 7};  // L, M, N equations
+    for (int k = 0; k < 3; ++k) {
+      const double dth = (tp[k] - tm[k]) / (2 * h), dph = (pp[k] - pm[k]) / (2 * h);
+      // The rolling and yawing moments carry no buoyancy term in the theta
+      // column; it vanishes when the attitude is level in pitch or in bank.
+      if (row[k] == 3 || c.theta == 0.0 || c.phi == 0.0) {
+        EXPECT_NEAR(Z(row[k], 4), dth, 1e-5 * (1 + std::fabs(dth))) << "row " << row[k];
+      }
+      EXPECT_NEAR(Z(row[k], 8), dph, 1e-5 * (1 + std::fabs(dph))) << "row " << row[k];
+    }
+    if (c.zcb < 0 && c.xcb == 0.0) {
+      EXPECT_LT(Z(3, 4), 0.0);  // restoring in pitch
+      EXPECT_LT(Z(6, 8), 0.0);  // restoring in roll
+    }
+  }
+}
+
 // The body-axis equations of motion about the reference point, written
 // independently of ZMATRX: x = (u, w, q, theta, v, p, r, phi) total values;
 // returns the right-hand side of E xdot = F(x) with
@@ -476,6 +557,9 @@ TEST(Trans, GeneralConditionMapsBodyRatesToFlowAngleRates) {
   State s;
   set_flight(s, 140.0, 0.17, 0.11);
   ANGLE(s);
+  // With body-axis data the change of axes leaves the first set at zero;
+  // the transformation works from the copies.
+  s.DADU = s.DADW = s.DBDU = s.DBDV = s.DBDW = 0.0;
   Mat8 ASYS;
   for (int j = 1; j <= 8; ++j) {
     for (int i = 1; i <= 8; ++i) ASYS(i, j) = std::sin(2.0 * i - 1.3 * j);
@@ -565,7 +649,7 @@ TEST(FreeBody, StraightLevelFlightHasOnlyKinematicCoupling) {
           << "(" << i << "," << j << ")";
     }
   }
-  for (const auto& ev : eigenvalues(A)) EXPECT_LT(std::abs(ev), 1e-3);
+  for (const auto& ev : eigenvalues(A)) EXPECT_LT(std::abs(ev), 1e-6);
 }
 
 TEST(FreeBody, SteadyRollGivesRotatingFrameAndTorqueFreeNutation) {
@@ -609,7 +693,7 @@ TEST(FreeBody, SteadyRollGivesRotatingFrameAndTorqueFreeNutation) {
         if (!used[k] && (best < 0 || std::abs(ev[k] - w) < std::abs(ev[best] - w))) best = k;
       }
       used[best] = true;
-      const double tol = std::abs(w) == 0.0 ? 1e-5 : 1e-10;
+      const double tol = std::abs(w) == 0.0 ? 1e-6 : 1e-12;
       EXPECT_LT(std::abs(ev[best] - w), tol) << "XXI " << c.XXI << " expected " << w
                                              << " got " << ev[best];
     }

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "recio/recio.h"
 
@@ -62,7 +64,7 @@ TEST(ExponentForm, Table) {
       {0.5, 10, 0, 1, 'E', "    5.E-01"},
       {1.5, 10, 0, 1, 'E', "    2.E+00"},
       {0.0009765625, 13, 6, 0, 'E', " 0.976563E-03"},
-      {0.0009765625, 13, 5, 1, 'E', " 9.76563E-04"},
+      {0.0009765625, 13, 5, 1, 'E', "  9.76563E-04"},
       {1.0625, 10, 3, 1, 'E', " 1.063E+00"},
       // Just below a tie stays down: 0.15 is stored below 0.15.
       {0.15, 10, 1, 0, 'E', "   0.1E+00"},
@@ -71,7 +73,7 @@ TEST(ExponentForm, Table) {
       {9.9999999, 13, 4, 1, 'E', "   1.0000E+01"},
       {0.99999996, 13, 4, 0, 'E', "   0.1000E+01"},
       {9.5, 10, 0, 1, 'E', "    1.E+01"},
-      {9.99995, 13, 4, 1, 'E', "   9.9999E+00"},  // 9.99995 is stored below the tie
+      {9.99995, 13, 4, 1, 'E', "   1.0000E+01"},  // 9.99995 is stored just above the tie
       {99999.5, 13, 4, 1, 'E', "   1.0000E+05"},
       {-9.99999999e99, 13, 4, 0, 'E', "  -0.1000+101"},
       // Three-digit exponents drop the letter.
@@ -163,10 +165,15 @@ void exact_digits(double ax, std::string& digits, int& x10) {
 
 // Rounds the exact expansion of |x| half up to k digits; returns the
 // exponent e of the 0.ddd form.
-int reference_round(double ax, int k, std::string& kept) {
-  std::string digits;
-  int x10 = 0;
-  exact_digits(ax, digits, x10);
+struct Exact {
+  std::string digits;  // exact significant digits of |x|, zeros after the last
+  int x10 = 0;         // |x| = d0.d1d2... x 10^x10
+  explicit Exact(double x) { exact_digits(std::fabs(x), digits, x10); }
+};
+
+int reference_round(const Exact& ex, int k, std::string& kept) {
+  const std::string& digits = ex.digits;
+  const int x10 = ex.x10;
   kept = digits.substr(0, static_cast<std::size_t>(k));
   int e = x10 + 1;
   if (digits[static_cast<std::size_t>(k)] >= '5') {
@@ -182,12 +189,12 @@ int reference_round(double ax, int k, std::string& kept) {
   return e;
 }
 
-std::string reference_exponent(double x, int w, int d, int scale) {
+std::string reference_exponent(double x, const Exact& exact, int w, int d, int scale) {
   std::string kept;
   int k = scale == 0 ? d : d + 1;
-  int e = reference_round(std::fabs(x), k, kept) - scale;
+  int e = reference_round(exact, k, kept) - scale;
   std::string mant = scale == 0 ? "0." + kept : kept.substr(0, 1) + "." + kept.substr(1);
-  char ex[8];
+  char ex[16];
   int ae = std::abs(e);
   if (ae <= 99) {
     std::snprintf(ex, sizeof ex, "E%c%02d", e < 0 ? '-' : '+', ae);
@@ -200,9 +207,9 @@ std::string reference_exponent(double x, int w, int d, int scale) {
   return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
 }
 
-std::string reference_free(double x) {
+std::string reference_free(double x, const Exact& exact) {
   std::string kept;
-  int e = reference_round(std::fabs(x), 15, kept);
+  int e = reference_round(exact, 15, kept);
   std::string sign = x < 0 ? "-" : "";
   if (e >= 0 && e <= 15) {
     std::string s = e == 0 ? "0." + kept
@@ -211,8 +218,8 @@ std::string reference_free(double x) {
     s = sign + s;
     return std::string(19 - s.size(), ' ') + s + "     ";
   }
-  e = reference_round(std::fabs(x), 16, kept) - 1;
-  char ex[8];
+  e = reference_round(exact, 16, kept) - 1;
+  char ex[16];
   std::snprintf(ex, sizeof ex, "E%c%03d", e < 0 ? '-' : '+', std::abs(e));
   std::string s = sign + kept.substr(0, 1) + "." + kept.substr(1) + ex;
   return std::string(24 - s.size(), ' ') + s;
@@ -252,31 +259,26 @@ std::vector<double> sample_values() {
   return v;
 }
 
-TEST(ExponentForm, AgreesWithTheExactExpansionRoundedHalfUp) {
+TEST(NumberRendering, AgreesWithTheExactExpansionRoundedHalfUp) {
   struct Item {
     int w, d, scale;
   };
   const Item items[] = {{18, 7, 1}, {13, 4, 0}, {13, 4, 1}, {13, 6, 0}, {20, 12, 1}};
   int failures = 0;
   for (double x : sample_values()) {
+    const Exact exact(x);
     for (const Item& it : items) {
       std::string got = exp_form(x, it.w, it.d, it.scale);
-      std::string want = reference_exponent(x, it.w, it.d, it.scale);
+      std::string want = reference_exponent(x, exact, it.w, it.d, it.scale);
       if (got != want && failures++ < 10)
         ADD_FAILURE() << std::hexfloat << x << " E" << it.w << "." << it.d << " scale "
                       << it.scale << ": got [" << got << "] want [" << want << "]";
     }
-  }
-  EXPECT_EQ(failures, 0);
-}
-
-TEST(FreeReal, AgreesWithTheExactExpansionRoundedHalfUp) {
-  int failures = 0;
-  for (double x : sample_values()) {
     std::string got = free_real(x);
-    std::string want = reference_free(x);
+    std::string want = reference_free(x, exact);
     if (got != want && failures++ < 10)
-      ADD_FAILURE() << std::hexfloat << x << ": got [" << got << "] want [" << want << "]";
+      ADD_FAILURE() << std::hexfloat << x << " free format: got [" << got << "] want [" << want
+                    << "]";
   }
   EXPECT_EQ(failures, 0);
 }

@@ -1,0 +1,483 @@
+// The s-plane plot of a run: the eigenvalues in the complex plane with
+// constant-damping rays, natural-frequency arcs and the unstable half-plane
+// shaded, each root marked and labelled with its mode name.  The slow modes,
+// crowded near the origin at the scale of the fast ones, are shown again in
+// a magnified inset.  Written directly as SVG text.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "frontend/api.h"
+
+namespace linstab::api {
+namespace {
+
+constexpr double kWidth = 1000;
+constexpr double kHeight = 700;
+// A mode slower than this fraction of the fastest goes into the inset.
+constexpr double kSlowFraction = 0.12;
+constexpr const char* kFont = "DejaVu Sans, Arial, Helvetica, sans-serif";
+constexpr const char* kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#ff7f0e",
+                                    "#8c564b", "#e377c2", "#17becf", "#7f7f7f", "#bcbd22"};
+constexpr double kDampings[] = {0.1, 0.2, 0.3, 0.5, 0.7, 0.9};
+
+// A screen coordinate with two decimals.
+std::string num(double x) {
+  if (!std::isfinite(x)) x = 0.0;
+  char buf[32];
+  const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 2);
+  std::string s(buf, res.ptr);
+  if (s == "-0.00") s = "0.00";
+  return s;
+}
+
+std::string short_num(double x) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3g", x);
+  return buf;
+}
+
+std::string escape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default:
+        // Control characters have no place in XML text.
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t') out += ' ';
+        else out += c;
+    }
+  }
+  return out;
+}
+
+std::string trimmed(const std::string& s) {
+  const auto e = s.find_last_not_of(' ');
+  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+}
+
+// A step of 1, 2 or 5 times a power of ten near `rough`.
+double nice_step(double rough) {
+  if (!(rough > 0.0) || !std::isfinite(rough)) return 1.0;
+  const double p = std::pow(10.0, std::floor(std::log10(rough)));
+  const double f = rough / p;
+  return (f < 1.5 ? 1.0 : f < 3.5 ? 2.0 : f < 7.5 ? 5.0 : 10.0) * p;
+}
+
+// Decimals needed to write multiples of `step`.
+int decimals(double step) {
+  const int k = static_cast<int>(std::floor(std::log10(step) + 1e-9));
+  return k < 0 ? -k : 0;
+}
+
+std::string tick_text(double v, double step) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals(step), v);
+  std::string s = buf;
+  if (s.find_first_not_of("-0.") == std::string::npos) s = "0";
+  return s;
+}
+
+// One root on the plot.
+struct Root {
+  double re = 0, im = 0;
+  std::string label;   // mode name
+  std::string colour;
+  bool slow = false;   // shown (labelled) in the inset
+};
+
+// The data window and screen rectangle of one panel.  Both axes have the
+// same scale, so that damping rays keep their true angles and the
+// natural-frequency arcs are circles.
+struct Panel {
+  double x0, y0, w, h;            // screen rectangle
+  double xmin = -1, xmax = 1;     // data window, rad/s
+  double ymin = -1, ymax = 1;
+  double step = 1;                // tick spacing on both axes
+  double sx(double x) const { return x0 + (x - xmin) / (xmax - xmin) * w; }
+  double sy(double y) const { return y0 + (ymax - y) / (ymax - ymin) * h; }
+  double px(double r) const { return r / (xmax - xmin) * w; }  // length r in pixels
+  bool inside(double x, double y) const {
+    return x >= x0 - 1 && x <= x0 + w + 1 && y >= y0 - 1 && y <= y0 + h + 1;
+  }
+};
+
+// A data window that holds the roots, the origin and part of the unstable
+// half-plane, widened on one axis to give both the same scale.
+void frame(Panel& p, const std::vector<const Root*>& roots) {
+  double lo = 0.0, hi = 0.0, top = 0.0;
+  for (const Root* r : roots) {
+    lo = std::min(lo, r->re);
+    hi = std::max(hi, r->re);
+    top = std::max(top, std::fabs(r->im));
+  }
+  double span = std::max(hi - lo, top);
+  if (!(span > 0.0) || !std::isfinite(span)) span = 1.0;
+  double xmin = lo - 0.1 * span;
+  double xmax = hi + 0.15 * span;
+  double ymax = std::max(1.3 * top, 0.1 * span);
+  const double scale = std::min(p.w / (xmax - xmin), p.h / (2.0 * ymax));  // pixels per rad/s
+  const double extra = p.w / scale - (xmax - xmin);
+  const double left = hi > 0.0 ? 0.5 : 0.75;  // widen mostly into the stable half-plane
+  xmin -= left * extra;
+  xmax += (1.0 - left) * extra;
+  ymax = p.h / (2.0 * scale);
+  p.xmin = xmin;
+  p.xmax = xmax;
+  p.ymin = -ymax;
+  p.ymax = ymax;
+  p.step = nice_step((xmax - xmin) / std::max(3.0, p.w / 80.0));
+}
+
+class Svg {
+ public:
+  std::string s;
+  void line(double x1, double y1, double x2, double y2, const std::string& attrs) {
+    s += "<line x1=\"" + num(x1) + "\" y1=\"" + num(y1) + "\" x2=\"" + num(x2) + "\" y2=\"" +
+         num(y2) + "\" " + attrs + "/>\n";
+  }
+  void text(double x, double y, const std::string& t, const std::string& attrs) {
+    s += "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\" " + attrs + ">" + escape(t) +
+         "</text>\n";
+  }
+  void rect(double x, double y, double w, double h, const std::string& attrs) {
+    s += "<rect x=\"" + num(x) + "\" y=\"" + num(y) + "\" width=\"" + num(w) + "\" height=\"" +
+         num(h) + "\" " + attrs + "/>\n";
+  }
+};
+
+// A screen box, to keep labels apart.
+struct Box {
+  double x0, y0, x1, y1;
+  bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+
+bool clashes(const Box& b, const std::vector<Box>& placed) {
+  for (const Box& o : placed)
+    if (b.overlaps(o)) return true;
+  return false;
+}
+
+// Rough width of a text in pixels at a font size.
+double text_width(const std::string& t, double size) {
+  std::size_t chars = 0;
+  for (unsigned char c : t) chars += (c & 0xC0) != 0x80 ? 1 : 0;  // UTF-8 characters
+  return 0.6 * size * static_cast<double>(chars);
+}
+
+// A root label placed beside its marker.
+struct Label {
+  double x, y;
+  bool end_anchor;  // text ends at x (placed left of the marker)
+  bool leader;      // placed away from the marker: a line joins them
+  const Root* root;
+};
+
+// Places the labels of the roots in the panel beside their markers, clear of
+// the other markers and labels where it can.  `placed` receives the boxes.
+std::vector<Label> place_labels(const Panel& p, const std::vector<Root>& roots, bool inset,
+                                std::vector<Box>& placed) {
+  const double fs = inset ? 11 : 13;
+  for (const Root& r : roots) {
+    const double x = p.sx(r.re), y = p.sy(r.im);
+    if (p.inside(x, y)) placed.push_back({x - 6, y - 6, x + 6, y + 6});
+  }
+  std::vector<Label> labels;
+  for (const Root& r : roots) {
+    const double x = p.sx(r.re), y = p.sy(r.im);
+    if (!p.inside(x, y) || (r.slow && !inset)) continue;  // slow roots: labelled in the inset
+    const double tw = text_width(r.label, fs);
+    const double up = r.im >= 0 ? -1.0 : 1.0;  // away from the real axis first
+    Label best{x + 9, y - 9, false, false, &r};
+    Box best_box{x + 9, y - 9 - fs, x + 9 + tw, y - 7};
+    bool found = false;
+    // Beside the marker, then in rows further out (with a leader line).
+    for (int row = 0; row < 6 && !(found && !clashes(best_box, placed)); ++row) {
+      const double dy = 9.0 + 15.0 * row;
+      for (const double side : {up, -up}) {
+        for (const bool left : {false, true}) {
+          const double lx = x + (left ? -9.0 : 9.0), ly = y + side * dy + fs / 3.0;
+          const Box b = left ? Box{lx - tw, ly - fs, lx, ly + 3} : Box{lx, ly - fs, lx + tw, ly + 3};
+          if (b.x0 < p.x0 + 2 || b.x1 > p.x0 + p.w - 2 || b.y0 < p.y0 + 2 ||
+              b.y1 > p.y0 + p.h - 2)
+            continue;
+          const bool clash = clashes(b, placed);
+          if (!found || !clash) {
+            best = {lx, ly, left, row > 0, &r};
+            best_box = b;
+            found = true;
+          }
+          if (!clash) break;
+        }
+        if (found && !clashes(best_box, placed)) break;
+      }
+    }
+    placed.push_back(best_box);
+    labels.push_back(best);
+  }
+  return labels;
+}
+
+// Draws one panel: the unstable half-plane, the tick grid, natural-frequency
+// arcs and constant-damping rays, the axes, ticks in rad/s, then the roots
+// with their labels.  In the main panel the slow roots (shown in the inset)
+// are marked but not labelled.
+void draw_panel(Svg& g, const Panel& p, const std::vector<Root>& roots, bool inset,
+                const std::string& id) {
+  std::vector<Box> placed;
+  const Box unstable_box{p.x0 + p.w - 6 - text_width("unstable", 12), p.y0 + 4, p.x0 + p.w - 6,
+                         p.y0 + 20};
+  if (p.xmax > 0.0) placed.push_back(unstable_box);
+  const std::vector<Label> labels = place_labels(p, roots, inset, placed);
+  const double small = inset ? 9.5 : 10.5;
+
+  const std::string clip = "clip-" + id;
+  g.s += "<g class=\"panel\" id=\"" + id + "\">\n";
+  g.s += "<clipPath id=\"" + clip + "\"><rect x=\"" + num(p.x0) + "\" y=\"" + num(p.y0) +
+         "\" width=\"" + num(p.w) + "\" height=\"" + num(p.h) + "\"/></clipPath>\n";
+  g.rect(p.x0, p.y0, p.w, p.h, "fill=\"#ffffff\"");
+  if (p.xmax > 0.0) {
+    const double x = std::max(p.x0, p.sx(0.0));
+    g.rect(x, p.y0, p.x0 + p.w - x, p.h, "class=\"unstable\" fill=\"#fbe3e3\"");
+    g.text(p.x0 + p.w - 6, p.y0 + 16, "unstable",
+           "class=\"unstable-label\" text-anchor=\"end\" font-size=\"12\" fill=\"#b03030\"");
+  }
+  g.s += "<g clip-path=\"url(#" + clip + ")\">\n";
+  const long kx0 = static_cast<long>(std::ceil(p.xmin / p.step));
+  const long kx1 = static_cast<long>(std::floor(p.xmax / p.step));
+  const long ky0 = static_cast<long>(std::ceil(p.ymin / p.step));
+  const long ky1 = static_cast<long>(std::floor(p.ymax / p.step));
+  for (long k = kx0; k <= kx1; ++k)
+    g.line(p.sx(k * p.step), p.y0, p.sx(k * p.step), p.y0 + p.h,
+           "class=\"grid\" stroke=\"#efefef\" stroke-width=\"1\"");
+  for (long k = ky0; k <= ky1; ++k)
+    g.line(p.x0, p.sy(k * p.step), p.x0 + p.w, p.sy(k * p.step),
+           "class=\"grid\" stroke=\"#efefef\" stroke-width=\"1\"");
+
+  // Natural-frequency arcs over the stable half-plane, labelled just above
+  // the negative real axis.
+  const double reach = std::hypot(std::max(-p.xmin, p.xmax), p.ymax);
+  const double rstep = nice_step(reach / 6.0);
+  std::vector<std::pair<double, double>> arc_labels;  // radius, label position angle
+  for (int k = 1; k * rstep <= reach; ++k) {
+    const double r = k * rstep;
+    g.s += "<path class=\"wn-arc\" d=\"M " + num(p.sx(0)) + " " + num(p.sy(r)) + " A " +
+           num(p.px(r)) + " " + num(p.px(r)) + " 0 0 0 " + num(p.sx(0)) + " " + num(p.sy(-r)) +
+           "\" fill=\"none\" stroke=\"#9aa9c0\" stroke-width=\"1\" stroke-dasharray=\"4 3\"/>\n";
+  }
+  // Constant-damping rays from the origin into the stable half-plane.
+  std::vector<std::pair<double, double>> ray_ends;  // label position per ray
+  for (double z : kDampings) {
+    const double c = std::sqrt(1.0 - z * z);
+    double t = p.ymax / c;
+    if (p.xmin < 0.0) t = std::min(t, -p.xmin / z);
+    for (double sgn : {1.0, -1.0})
+      g.s += "<line class=\"zeta-ray\" x1=\"" + num(p.sx(0)) + "\" y1=\"" + num(p.sy(0)) +
+             "\" x2=\"" + num(p.sx(-z * t)) + "\" y2=\"" + num(p.sy(sgn * c * t)) +
+             "\" stroke=\"#b8c4a8\" stroke-width=\"1\"/>\n";
+    ray_ends.push_back({-z * t, c * t});
+  }
+  if (p.xmin <= 0.0 && p.xmax >= 0.0)
+    g.line(p.sx(0), p.y0, p.sx(0), p.y0 + p.h, "class=\"axis\" stroke=\"#555555\" stroke-width=\"1.2\"");
+  g.line(p.x0, p.sy(0), p.x0 + p.w, p.sy(0), "class=\"axis\" stroke=\"#555555\" stroke-width=\"1.2\"");
+  g.s += "</g>\n";
+  g.rect(p.x0, p.y0, p.w, p.h, "fill=\"none\" stroke=\"#333333\" stroke-width=\"1\"");
+
+  // Labels of the reference lines, where they do not hide a root or its label.
+  for (std::size_t i = 0; i < ray_ends.size(); ++i) {
+    char lab[24];
+    std::snprintf(lab, sizeof lab, "\xce\xb6 %.1f", kDampings[i]);
+    const double x = p.sx(ray_ends[i].first), y = p.sy(ray_ends[i].second);
+    const double tw = text_width(lab, small);
+    // Inside the panel at the end of the ray: below the top edge, or right of the left edge.
+    double lx = std::max(p.x0 + 3, std::min(x + 3, p.x0 + p.w - tw - 3));
+    double ly = std::max(p.y0 + small + 3, y + small + 3);
+    const Box b{lx, ly - small, lx + tw, ly + 2};
+    if (clashes(b, placed)) continue;
+    placed.push_back(b);
+    g.text(lx, ly, lab, "class=\"zeta-label\" font-size=\"" + num(small) + "\" fill=\"#6f8050\"");
+  }
+  const double a = 168.0 * std::acos(-1.0) / 180.0;
+  for (int k = 1; k * rstep <= reach; ++k) {
+    const double r = k * rstep;
+    const double x = p.sx(r * std::cos(a)), y = p.sy(r * std::sin(a));
+    const std::string lab = "\xcf\x89n " + tick_text(r, rstep);
+    const double tw = text_width(lab, small);
+    const Box b{x + 2, y - 3 - small, x + 2 + tw, y - 1};
+    if (b.x0 < p.x0 || b.y0 < p.y0 || clashes(b, placed)) continue;
+    placed.push_back(b);
+    g.text(x + 2, y - 3, lab, "class=\"wn-label\" font-size=\"" + num(small) + "\" fill=\"#6a7a90\"");
+  }
+
+  // Ticks and their values on the lower and left edges.
+  const int fs = inset ? 10 : 12;
+  for (long k = kx0; k <= kx1; ++k) {
+    const double x = p.sx(k * p.step);
+    g.line(x, p.y0 + p.h, x, p.y0 + p.h + 5, "class=\"tick\" stroke=\"#333333\"");
+    g.text(x, p.y0 + p.h + 8 + fs, tick_text(k * p.step, p.step),
+           "class=\"tick-label\" text-anchor=\"middle\" font-size=\"" + std::to_string(fs) + "\"");
+  }
+  for (long k = ky0; k <= ky1; ++k) {
+    const double y = p.sy(k * p.step);
+    g.line(p.x0 - 5, y, p.x0, y, "class=\"tick\" stroke=\"#333333\"");
+    g.text(p.x0 - 8, y + fs / 3.0, tick_text(k * p.step, p.step),
+           "class=\"tick-label\" text-anchor=\"end\" font-size=\"" + std::to_string(fs) + "\"");
+  }
+
+  // The roots: a cross for each, then the labels.
+  const double d = inset ? 4.5 : 5.5;
+  for (const Root& r : roots) {
+    const double x = p.sx(r.re), y = p.sy(r.im);
+    if (!p.inside(x, y)) continue;
+    const std::string tip = r.label + ": " + short_num(r.re) + (r.im < 0 ? " - " : " + ") +
+                            short_num(std::fabs(r.im)) + "i rad/s";
+    g.s += "<g class=\"root\" data-mode=\"" + escape(r.label) + "\"><title>" + escape(tip) +
+           "</title>\n";
+    const std::string st =
+        "stroke=\"" + r.colour + "\" stroke-width=\"2.4\" stroke-linecap=\"round\"";
+    g.line(x - d, y - d, x + d, y + d, st);
+    g.line(x - d, y + d, x + d, y - d, st);
+    g.s += "</g>\n";
+  }
+  for (const Label& l : labels) {
+    if (l.leader) {
+      const double mx = p.sx(l.root->re), my = p.sy(l.root->im);
+      g.line(mx, my, l.x, l.y - (l.y > my ? 10 : -2),
+             "class=\"leader\" stroke=\"" + l.root->colour + "\" stroke-width=\"0.8\"");
+    }
+    g.text(l.x, l.y, l.root->label,
+           std::string("class=\"root-label\" font-size=\"") + (inset ? "11" : "13") +
+               "\" fill=\"" + l.root->colour + "\"" + (l.end_anchor ? " text-anchor=\"end\"" : ""));
+  }
+  g.s += "</g>\n";
+}
+
+// The numbers of a mode for the legend: eigenvalue, natural frequency and
+// damping, or time constant.
+std::string mode_line(const Mode& m) {
+  if (m.kind == ModeKind::Zero) return "0";
+  std::string s = short_num(m.eigenvalue.re);
+  if (m.kind == ModeKind::Oscillatory) {
+    s += (m.eigenvalues.size() == 2 ? " \xc2\xb1 " : (m.eigenvalue.im < 0 ? " - " : " + ")) +
+         short_num(std::fabs(m.eigenvalue.im)) + "i";
+    if (m.natural_frequency) s += ", \xcf\x89n " + short_num(*m.natural_frequency);
+    if (m.damping_ratio) s += ", \xce\xb6 " + short_num(*m.damping_ratio);
+  } else if (m.time_constant) {
+    s += ", \xcf\x84 " + short_num(*m.time_constant) + " s";
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string splane_svg(const Results& r) {
+  // The roots to show, each with its mode's name and colour.
+  std::vector<Root> roots;
+  std::vector<const Mode*> shown;
+  int non_finite = 0;
+  double fastest = 0.0;
+  for (const Mode& m : r.modes)
+    if (m.kind != ModeKind::NonFinite) fastest = std::max(fastest, std::hypot(m.eigenvalue.re, m.eigenvalue.im));
+  for (const Mode& m : r.modes) {
+    if (m.kind == ModeKind::NonFinite) {
+      non_finite += static_cast<int>(m.eigenvalues.size());
+      continue;
+    }
+    const std::string colour = kColours[shown.size() % (sizeof kColours / sizeof kColours[0])];
+    shown.push_back(&m);
+    const bool slow = std::hypot(m.eigenvalue.re, m.eigenvalue.im) < kSlowFraction * fastest;
+    for (int idx : m.eigenvalues) {
+      const Complex z = r.eigenvalues[static_cast<std::size_t>(idx - 1)];
+      roots.push_back({z.re, z.im, m.name, colour, slow});
+    }
+  }
+  std::vector<const Root*> all, slow;
+  for (const Root& x : roots) {
+    all.push_back(&x);
+    if (x.slow) slow.push_back(&x);
+  }
+  const bool has_inset = !slow.empty() && slow.size() < roots.size();
+
+  Svg g;
+  g.s.reserve(32768);
+  g.s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  g.s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(kWidth) + "\" height=\"" +
+         num(kHeight) + "\" viewBox=\"0 0 " + num(kWidth) + " " + num(kHeight) +
+         "\" font-family=\"" + kFont + "\">\n";
+  const std::string title = trimmed(r.complete ? r.title : std::string());
+  g.s += "<title>" + escape((title.empty() ? std::string("linstab") : title) + " - s-plane") +
+         "</title>\n";
+  g.rect(0, 0, kWidth, kHeight, "fill=\"#fafafa\"");
+  g.text(kWidth / 2, 34, title.empty() ? "(untitled deck)" : title,
+         "id=\"plot-title\" text-anchor=\"middle\" font-size=\"20\" font-weight=\"bold\"");
+  g.text(kWidth / 2, 56,
+         "s-plane: eigenvalues of the system matrix (V, ALPHA, Q, THETA, BETA, P, R, PHI)",
+         "text-anchor=\"middle\" font-size=\"13\" fill=\"#555555\"");
+
+  Panel main{80, 90, 560, 520};
+  frame(main, all);
+  Panel in{720, 100, 250, 230};
+  if (has_inset) frame(in, slow);
+
+  draw_panel(g, main, roots, false, "main");
+  g.text(main.x0 + main.w / 2, main.y0 + main.h + 44, "real part (rad/s)",
+         "class=\"axis-label\" text-anchor=\"middle\" font-size=\"13\"");
+  g.text(26, main.y0 + main.h / 2, "imaginary part (rad/s)",
+         "class=\"axis-label\" text-anchor=\"middle\" font-size=\"13\" transform=\"rotate(-90 26 " +
+             num(main.y0 + main.h / 2) + ")\"");
+  if (has_inset) {
+    // Where the inset lies in the main panel.
+    const double x0 = std::max(main.x0, main.sx(in.xmin)), x1 = std::min(main.x0 + main.w, main.sx(in.xmax));
+    const double y0 = std::max(main.y0, main.sy(in.ymax)), y1 = std::min(main.y0 + main.h, main.sy(in.ymin));
+    g.rect(x0 - 2, y0 - 2, x1 - x0 + 4, y1 - y0 + 4,
+           "class=\"inset-box\" fill=\"none\" stroke=\"#444444\" stroke-dasharray=\"3 2\"");
+    g.text(in.x0 + in.w / 2, in.y0 - 10, "slow modes, magnified (rad/s)",
+           "class=\"inset-title\" text-anchor=\"middle\" font-size=\"12\" font-weight=\"bold\"");
+    draw_panel(g, in, roots, true, "inset");
+  }
+
+  // Notes where there is nothing (or not everything) to show.
+  std::string note;
+  if (!r.complete)
+    note = "The run ended early (exit status " + std::to_string(r.exit_status) +
+           "): no eigenvalues to show.";
+  else if (!r.eigen_computed)
+    note = "No eigen-analysis: the deck does not ask for it (IEIG false).";
+  if (!note.empty())
+    g.text(main.x0 + main.w / 2, main.y0 + main.h / 2 - 30, note,
+           "class=\"note\" text-anchor=\"middle\" font-size=\"14\" fill=\"#333333\"");
+  if (non_finite > 0)
+    g.text(main.x0 + 8, main.y0 + main.h - 10,
+           std::to_string(non_finite) + " eigenvalue" + (non_finite == 1 ? " is" : "s are") +
+               " not a finite number and not shown",
+           "class=\"note\" font-size=\"12\" fill=\"#b03030\"");
+
+  // Legend: one line per mode.
+  double ly = has_inset ? in.y0 + in.h + 66 : 124;
+  g.s += "<g class=\"legend\">\n";
+  g.text(in.x0 - 20, ly - 22, "modes (rad/s)", "font-size=\"13\" font-weight=\"bold\"");
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const std::string colour = kColours[i % (sizeof kColours / sizeof kColours[0])];
+    const double x = in.x0 - 14;
+    const std::string st = "stroke=\"" + colour + "\" stroke-width=\"2.2\" stroke-linecap=\"round\"";
+    g.line(x - 4, ly - 8, x + 4, ly, st);
+    g.line(x - 4, ly, x + 4, ly - 8, st);
+    g.text(x + 10, ly, shown[i]->name,
+           "class=\"legend-entry\" font-size=\"12\" fill=\"" + colour + "\"");
+    g.text(x + 10, ly + 14, mode_line(*shown[i]), "font-size=\"11\" fill=\"#444444\"");
+    ly += 33;
+  }
+  g.s += "</g>\n";
+  g.s += "</svg>\n";
+  return g.s;
+}
+
+}  // namespace linstab::api

@@ -1,0 +1,59 @@
+// The promise every deck must keep, whatever its bytes: one in-process run
+// (deck and reports in memory, no file touched) ends by itself with status
+// 0 (complete, warnings allowed) or 1 (an input failure, its fixed first
+// diagnostic line first on the error stream), no exception leaves the run,
+// and the results render as the command line renders them (mode summary,
+// JSON results, s-plane plot).  Shared by the fuzz target and the test that
+// replays the fuzz corpus and the inputs that ever broke the promise.
+#pragma once
+
+#include <exception>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "driver/driver.h"
+#include "frontend/api.h"
+
+namespace linstab::fuzz {
+
+// Runs the deck bytes; returns "" when the promise is kept, otherwise what
+// broke it.
+inline std::string check_deck(std::string_view bytes) {
+  std::ostringstream console, errors;
+  RunConfig cfg;
+  cfg.deck = "navion.dat";
+  cfg.deck_in_memory = true;
+  cfg.deck_text.assign(bytes);
+  cfg.outputs_in_memory = true;
+  cfg.console = &console;
+  cfg.errors = &errors;
+  Run run(std::move(cfg));
+
+  int status = -1;
+  try {
+    status = run_analysis(run);
+  } catch (const std::exception& e) {
+    return std::string("an exception escaped run_analysis: ") + e.what();
+  } catch (...) {
+    return "an exception escaped run_analysis (not a std::exception)";
+  }
+  const std::string err = errors.str();
+  if (status != 0 && status != 1) return "exit status " + std::to_string(status);
+  if (status == 1 && err.rfind("linstab: fatal error", 0) != 0)
+    return "status 1 without the fatal diagnostic first:\n" + err;
+  if (status == 0 && err.find("linstab: fatal error") != std::string::npos)
+    return "a complete run showed a fatal diagnostic:\n" + err;
+
+  try {
+    const api::Results r = api::collect(run, status);
+    const std::string summary = api::mode_summary(r);
+    if (api::results_json(r).empty() || api::splane_svg(r).empty())
+      return "empty rendering of the results";
+  } catch (const std::exception& e) {
+    return std::string("an exception escaped the rendering of the results: ") + e.what();
+  }
+  return "";
+}
+
+}  // namespace linstab::fuzz

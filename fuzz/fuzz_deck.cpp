@@ -1,0 +1,23 @@
+// libFuzzer target: arbitrary bytes as the deck of one in-process run.  Any
+// input that breaks the promise of check_deck (an escaping exception, a
+// wrong status or diagnostic) aborts, so that the fuzzer keeps it; crashes,
+// memory faults and undefined behaviour are caught by the sanitizers, and
+// hangs by the fuzzer's time-out.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz/deck_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string fault = linstab::fuzz::check_deck(
+      std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!fault.empty()) {
+    std::fprintf(stderr, "fuzz_deck: %s\n", fault.c_str());
+    std::fflush(stderr);
+    std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,248 @@
+// The command line of linstab, run as a process: the plain run, each option
+// and their combination, bad arguments, failed runs.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frontend/api.h"
+#include "frontend_util.h"
+
+namespace linstab {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::entries;
+using testing::navion_deck;
+using testing::read_file;
+using testing::replace_all;
+using testing::run_linstab;
+using testing::ScratchDir;
+using testing::source_dir;
+using testing::write_file;
+
+// With no arguments the process does exactly what the in-process run of the
+// same deck does: console, error stream, both files, exit status.  Paths in
+// diagnostics differ only by the folder.
+TEST(CommandLine, NoArgumentsRunsAsTheAnalysisItself) {
+  struct Case {
+    const char* what;
+    std::string deck;  // deck text; empty: no deck at all
+  };
+  const std::string navion = read_file(navion_deck());
+  const std::vector<Case> cases = {
+      {"navion", navion},
+      {"direct input with warnings",
+       read_file(source_dir() / "examples" / "direct-input" / "read2" / "navion.dat")},
+      {"deck cut short", navion.substr(0, navion.find("CALPHA"))},
+      {"no deck", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir proc_dir, ref_dir;
+    testing::RunOutput ref;
+    if (c.deck.empty()) {
+      RunConfig cfg;
+      cfg.deck = ref_dir.path() / "navion.dat";
+      cfg.output_dir = ref_dir.path();
+      std::ostringstream console, errors;
+      cfg.console = &console;
+      cfg.errors = &errors;
+      linstab::Run run(cfg);
+      ref.status = run_analysis(run);
+      ref.console = console.str();
+      ref.errors = errors.str();
+    } else {
+      write_file(proc_dir.path() / "navion.dat", c.deck);
+      ref = testing::run_deck_text(ref_dir, c.deck);
+    }
+    const testing::ProcessOutput p = run_linstab(proc_dir.path(), "");
+    EXPECT_EQ(p.status, ref.status);
+    EXPECT_EQ(p.out, ref.console);
+    EXPECT_EQ(replace_all(p.err, proc_dir.path().string(), "<dir>"),
+              replace_all(ref.errors, ref_dir.path().string(), "<dir>"));
+    EXPECT_EQ(read_file(proc_dir.path() / "STAB6.DAT"), read_file(ref_dir.path() / "STAB6.DAT"));
+    EXPECT_EQ(read_file(proc_dir.path() / "STAB8.DAT"), read_file(ref_dir.path() / "STAB8.DAT"));
+    EXPECT_EQ(entries(proc_dir.path()), entries(ref_dir.path()));
+  }
+}
+
+// The plain run of the Navion example against the golden copies, when the
+// golden copies are in place.
+TEST(CommandLine, NoArgumentsMatchesGoldenFiles) {
+  const fs::path golden = source_dir() / "tests" / "golden" / "navion";
+  if (!fs::exists(golden / "STAB8.DAT")) GTEST_SKIP() << "no golden files for the Navion example";
+  ScratchDir dir;
+  fs::copy_file(navion_deck(), dir.path() / "navion.dat");
+  const testing::ProcessOutput p = run_linstab(dir.path(), "");
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(p.err, "");
+  EXPECT_EQ(read_file(dir.path() / "STAB6.DAT"), read_file(golden / "STAB6.DAT"));
+  EXPECT_EQ(read_file(dir.path() / "STAB8.DAT"), read_file(golden / "STAB8.DAT"));
+  if (fs::exists(golden / "console.txt")) {
+    EXPECT_EQ(p.out, read_file(golden / "console.txt"));
+  }
+}
+
+// Every option alone and in combination: the reports are those of the plain
+// run (of the legacy run with --legacy-roots), in the folder asked for;
+// standard output holds the progress lines unless -q, then the summary if
+// asked; the JSON and plot files appear where asked and nothing else does.
+TEST(CommandLine, OptionsWorkAloneAndCombined) {
+  ScratchDir ref_dir, legacy_dir;
+  const std::string navion = read_file(navion_deck());
+  const testing::RunOutput ref = testing::run_deck_text(ref_dir, navion);
+  const testing::RunOutput legacy = testing::run_deck_text(legacy_dir, navion, true);
+  api::RunOptions mem;
+  mem.reports_in_memory = true;
+  const std::string summary = api::mode_summary(api::run_deck_text(navion, mem));
+  mem.legacy_roots = true;
+  const std::string legacy_summary = api::mode_summary(api::run_deck_text(navion, mem));
+
+  struct Case {
+    std::string args;
+    std::string deck;                 // name of the deck in the folder
+    std::string out_dir;              // where the reports must be ("" the folder itself)
+    bool quiet, summary, legacy;
+    std::string json, plot;           // files expected in the folder
+  };
+  const std::vector<Case> cases = {
+      {"-q", "navion.dat", "", true, false, false, "", ""},
+      {"--quiet", "navion.dat", "", true, false, false, "", ""},
+      {"--summary", "navion.dat", "", false, true, false, "", ""},
+      {"-o out", "navion.dat", "out", false, false, false, "", ""},
+      {"--output-dir=out", "navion.dat", "out", false, false, false, "", ""},
+      {"case.dat", "case.dat", "", false, false, false, "", ""},
+      {"--legacy-roots", "navion.dat", "", false, false, true, "", ""},
+      {"--json r.json", "navion.dat", "", false, false, false, "r.json", ""},
+      {"--plot p.svg", "navion.dat", "", false, false, false, "", "p.svg"},
+      {"-q --summary --json r.json --plot p.svg -o out --legacy-roots case.dat", "case.dat", "out",
+       true, true, true, "r.json", "p.svg"},
+      {"case.dat --plot=p.svg --summary --json=r.json", "case.dat", "", false, true, false,
+       "r.json", "p.svg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    ScratchDir dir;
+    write_file(dir.path() / c.deck, navion);
+    if (!c.out_dir.empty()) fs::create_directory(dir.path() / c.out_dir);
+    const testing::ProcessOutput p = run_linstab(dir.path(), c.args);
+    ASSERT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(p.err, "");
+    EXPECT_EQ(p.out, (c.quiet ? std::string() : ref.console) +
+                         (c.summary ? (c.legacy ? legacy_summary : summary) : ""));
+
+    const fs::path reports = dir.path() / c.out_dir;
+    const testing::RunOutput& want = c.legacy ? legacy : ref;
+    EXPECT_EQ(read_file(reports / "STAB6.DAT"), want.stab6);
+    EXPECT_EQ(read_file(reports / "STAB8.DAT"), want.stab8);
+
+    std::set<std::string> expected = {c.deck};
+    if (c.out_dir.empty()) {
+      expected.insert({"STAB6.DAT", "STAB8.DAT"});
+    } else {
+      expected.insert(c.out_dir);
+    }
+    if (!c.json.empty()) expected.insert(c.json);
+    if (!c.plot.empty()) expected.insert(c.plot);
+    EXPECT_EQ(entries(dir.path()), expected);
+
+    if (!c.json.empty()) {
+      const auto j = nlohmann::json::parse(read_file(dir.path() / c.json));
+      EXPECT_EQ(j["exit_status"], 0);
+      EXPECT_EQ(j["eigen_analysis"]["legacy_roots"], c.legacy);
+      EXPECT_EQ(j["modes"].size(), 5u);
+    }
+    if (!c.plot.empty()) {
+      const std::string svg = read_file(dir.path() / c.plot);
+      EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+      EXPECT_NE(svg.find("Dutch roll"), std::string::npos);
+    }
+  }
+}
+
+// JSON on standard output: with -q it is the whole of standard output.
+TEST(CommandLine, JsonToStandardOutput) {
+  ScratchDir dir;
+  fs::copy_file(navion_deck(), dir.path() / "navion.dat");
+  const testing::ProcessOutput p = run_linstab(dir.path(), "-q --json -");
+  ASSERT_EQ(p.status, 0);
+  const auto j = nlohmann::json::parse(p.out);
+  EXPECT_EQ(j["schema_version"], 1);
+  EXPECT_EQ(j["complete"], true);
+}
+
+// A bad command line: usage on standard error, status 2, nothing on
+// standard output, nothing written, not even the reports.
+TEST(CommandLine, BadArgumentsWriteNothing) {
+  const std::vector<std::string> cases = {
+      "--bogus",     "-x",           "-o",           "-o no-such-folder", "--json",
+      "--json ''",   "--plot",       "--plot=''",    "one.dat two.dat",   "--quiet=maybe",
+      "-q --bogus --json r.json --plot p.svg",
+  };
+  for (const std::string& args : cases) {
+    SCOPED_TRACE(args);
+    ScratchDir dir;
+    fs::copy_file(navion_deck(), dir.path() / "navion.dat");
+    const testing::ProcessOutput p = run_linstab(dir.path(), args);
+    EXPECT_EQ(p.status, 2);
+    EXPECT_EQ(p.out, "");
+    EXPECT_NE(p.err.find("Usage: linstab [OPTIONS] [DECK]"), std::string::npos) << p.err;
+    EXPECT_EQ(entries(dir.path()), std::set<std::string>{"navion.dat"});
+  }
+}
+
+TEST(CommandLine, HelpAndVersion) {
+  ScratchDir dir;
+  const testing::ProcessOutput help = run_linstab(dir.path(), "--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* opt : {"DECK", "--output-dir", "--quiet", "--summary", "--json", "--plot",
+                          "--legacy-roots", "--version", "--help"})
+    EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
+  const testing::ProcessOutput version = run_linstab(dir.path(), "--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("linstab ") + api::kVersion + "\n");
+  EXPECT_TRUE(entries(dir.path()).empty());
+}
+
+// A failed run still writes the JSON and the plot, saying that it ended
+// early; the summary says so too; the diagnostic names the deck opened.
+TEST(CommandLine, FailedRunStillWritesResults) {
+  ScratchDir dir;
+  const testing::ProcessOutput p =
+      run_linstab(dir.path(), "-q --summary --json r.json --plot p.svg missing.dat");
+  EXPECT_EQ(p.status, 1);
+  const std::string deck = (dir.path() / "missing.dat").string();
+  EXPECT_NE(p.err.find("file not found, unit 4, file " + deck), std::string::npos) << p.err;
+  EXPECT_EQ(p.out, "No mode summary: the run ended early (exit status 1).\n");
+  const auto j = nlohmann::json::parse(read_file(dir.path() / "r.json"));
+  EXPECT_EQ(j["exit_status"], 1);
+  EXPECT_EQ(j["complete"], false);
+  EXPECT_EQ(j["deck"], deck);
+  EXPECT_TRUE(j["modes"].is_null());
+  EXPECT_EQ(j["diagnostics"], p.err);
+  EXPECT_NE(read_file(dir.path() / "p.svg").find("The run ended early"), std::string::npos);
+  EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"p.svg", "r.json"}));
+}
+
+// A JSON or plot file that cannot be written makes the status 1 after a
+// complete run; the reports are written all the same.
+TEST(CommandLine, UnwritableResultsFile) {
+  for (const char* args : {"--json no-such-folder/r.json", "--plot no-such-folder/p.svg"}) {
+    SCOPED_TRACE(args);
+    ScratchDir dir;
+    fs::copy_file(navion_deck(), dir.path() / "navion.dat");
+    const testing::ProcessOutput p = run_linstab(dir.path(), std::string("-q ") + args);
+    EXPECT_EQ(p.status, 1);
+    EXPECT_NE(p.err.find("linstab: cannot write the "), std::string::npos) << p.err;
+    EXPECT_NE(p.err.find("no-such-folder/"), std::string::npos) << p.err;
+    EXPECT_TRUE(fs::exists(dir.path() / "STAB8.DAT"));
+  }
+}
+
+}  // namespace
+}  // namespace linstab

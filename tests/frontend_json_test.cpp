@@ -1,0 +1,227 @@
+// The JSON results against their documentation: every field the README's
+// table lists is there with the documented type, every field written is in
+// the table, and the values read back to the run's own.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frontend/api.h"
+#include "frontend_util.h"
+
+namespace linstab {
+namespace {
+
+using Json = nlohmann::json;
+
+// The field table of README's "Machine-readable results (--json)": path ->
+// allowed types ("string", "number", "integer", "boolean", "array",
+// "object", "null").
+std::map<std::string, std::vector<std::string>> documented_fields() {
+  std::istringstream in(testing::read_file(testing::source_dir() / "README.md"));
+  std::map<std::string, std::vector<std::string>> fields;
+  const std::regex row(R"(^\| `([^`]+)` \| ([a-z ]+) \|)");
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("## ", 0) == 0) inside = line == "## Machine-readable results (--json)";
+    std::smatch m;
+    if (!inside || !std::regex_search(line, m, row)) continue;
+    std::vector<std::string> types;
+    std::istringstream t(m[2].str());
+    for (std::string w; t >> w;)
+      if (w != "or") types.push_back(w);
+    fields[m[1].str()] = types;
+  }
+  return fields;
+}
+
+bool has_type(const Json& v, const std::string& type) {
+  if (type == "string") return v.is_string();
+  if (type == "number") return v.is_number();
+  if (type == "integer") return v.is_number_integer();
+  if (type == "boolean") return v.is_boolean();
+  if (type == "array") return v.is_array();
+  if (type == "object") return v.is_object();
+  if (type == "null") return v.is_null();
+  return false;
+}
+
+// Every value a documented path names in `doc` ("a.b[].c", "*" for each
+// member).  A path that goes through a null stops there; a missing member
+// is reported as a failure.
+void resolve(const Json& v, const std::vector<std::string>& segs, std::size_t i,
+             const std::string& where, std::vector<const Json*>& out) {
+  if (i == segs.size()) {
+    out.push_back(&v);
+    return;
+  }
+  if (v.is_null()) return;
+  std::string seg = segs[i];
+  int iterate = 0;
+  while (seg.size() >= 2 && seg.compare(seg.size() - 2, 2, "[]") == 0) {
+    seg.resize(seg.size() - 2);
+    ++iterate;
+  }
+  std::vector<const Json*> level;
+  if (seg == "*") {
+    ASSERT_TRUE(v.is_object()) << where;
+    for (const auto& [k, member] : v.items()) level.push_back(&member);
+  } else {
+    ASSERT_TRUE(v.is_object() && v.contains(seg)) << "missing " << where << "." << seg;
+    level.push_back(&v.at(seg));
+  }
+  for (int k = 0; k < iterate; ++k) {
+    std::vector<const Json*> next;
+    for (const Json* x : level) {
+      if (x->is_null()) continue;
+      ASSERT_TRUE(x->is_array()) << where << "." << segs[i] << " is not an array";
+      for (const Json& e : *x) next.push_back(&e);
+    }
+    level = next;
+  }
+  for (const Json* x : level) resolve(*x, segs, i + 1, where + "." + segs[i], out);
+}
+
+std::vector<std::string> split_path(const std::string& path) {
+  std::vector<std::string> segs;
+  std::istringstream in(path);
+  for (std::string s; std::getline(in, s, '.');) segs.push_back(s);
+  return segs;
+}
+
+// Checks `j` against the table: the documented types, and that every
+// member written is documented.
+void check_against_docs(const Json& j) {
+  const auto fields = documented_fields();
+  ASSERT_GT(fields.size(), 50u) << "the README field table was not found";
+  for (const auto& [path, types] : fields) {
+    SCOPED_TRACE(path);
+    std::vector<const Json*> values;
+    resolve(j, split_path(path), 0, "", values);
+    for (const Json* v : values) {
+      bool ok = false;
+      for (const std::string& t : types) ok = ok || has_type(*v, t);
+      EXPECT_TRUE(ok) << path << " = " << v->dump().substr(0, 80);
+    }
+  }
+  // Every member written is in the table (array elements as "[]", matrix
+  // names as "*").
+  std::function<void(const Json&, const std::string&)> walk = [&](const Json& v,
+                                                                  const std::string& path) {
+    if (v.is_object()) {
+      for (const auto& [k, member] : v.items()) {
+        const std::string p = path.empty() ? k : path + "." + k;
+        const std::string star = path.empty() ? k : path + ".*";
+        const std::string used = fields.count(p) ? p : star;
+        EXPECT_TRUE(fields.count(used)) << "undocumented field " << p;
+        walk(member, used);
+      }
+    } else if (v.is_array()) {
+      for (const Json& e : v) walk(e, path + "[]");
+    }
+  };
+  walk(j, "");
+}
+
+api::Results navion() {
+  api::RunOptions opt;
+  opt.reports_in_memory = true;
+  return api::run_deck(testing::navion_deck(), opt);
+}
+
+TEST(Json, CompleteRunMatchesTheDocumentedFields) {
+  const api::Results r = navion();
+  ASSERT_TRUE(r.complete);
+  const Json j = Json::parse(api::results_json(r));
+  check_against_docs(j);
+  EXPECT_EQ(j["schema_version"], 1);
+  EXPECT_EQ(j["title"].get<std::string>().size(), 20u);
+  EXPECT_EQ(j["eigen_analysis"]["eigenvalues"].size(), 8u);
+  EXPECT_EQ(j["eigen_analysis"]["eigenvectors"].size(), 8u);
+  EXPECT_EQ(j["eigen_analysis"]["characteristic_polynomial"].size(), 9u);
+  EXPECT_TRUE(j["eigen_analysis"]["search_roots"].is_null());
+  EXPECT_TRUE(j["eigen_analysis"]["eigenvectors_missing_from"].is_null());
+}
+
+// Numbers read back to the very doubles of the run; rows are rows.
+TEST(Json, ValuesReadBackExactly) {
+  const api::Results r = navion();
+  const Json j = Json::parse(api::results_json(r));
+  for (int i = 1; i <= 8; ++i)
+    for (int k = 1; k <= 8; ++k) {
+      EXPECT_EQ(j["matrices"]["ATRANS"]["rows"][i - 1][k - 1].get<double>(), r.ATRANS(i, k));
+      EXPECT_EQ(j["matrices"]["E"]["rows"][i - 1][k - 1].get<double>(), r.E(i, k));
+    }
+  EXPECT_EQ(j["matrices"]["ATRANS"]["states"][1], "ALPHA");
+  EXPECT_EQ(j["matrices"]["Z"]["states"][1], "W");
+  for (std::size_t k = 0; k < 8; ++k) {
+    EXPECT_EQ(j["eigen_analysis"]["eigenvalues"][k]["re"].get<double>(), r.eigenvalues[k].re);
+    EXPECT_EQ(j["eigen_analysis"]["eigenvalues"][k]["im"].get<double>(), r.eigenvalues[k].im);
+    const Json& comp = j["eigen_analysis"]["eigenvectors"][k]["components"];
+    for (std::size_t s = 0; s < 8; ++s) {
+      EXPECT_EQ(comp[s]["state"], api::kStates[s]);
+      EXPECT_EQ(comp[s]["re"].get<double>(), r.eigenvectors[k].component[s].re);
+      EXPECT_EQ(comp[s]["angle_deg"].get<double>(), r.eigenvectors[k].angle_deg[s]);
+    }
+  }
+  EXPECT_EQ(j["flight_condition"]["derived"]["speed_ft_s"].get<double>(), 176.0);
+  EXPECT_EQ(j["modes"][0]["name"], "short period");
+}
+
+// A run that ended early, a deck without eigen-analysis, a corrected root
+// set and values that are not finite: still the documented fields.
+TEST(Json, IncompleteAndUnusualRunsMatchTheDocumentedFields) {
+  {
+    SCOPED_TRACE("failed run");
+    api::RunOptions opt;
+    opt.reports_in_memory = true;
+    const api::Results r = api::run_deck_text("TITLE ONLY\n", opt);
+    ASSERT_FALSE(r.complete);
+    const Json j = Json::parse(api::results_json(r));
+    check_against_docs(j);
+    EXPECT_EQ(j["exit_status"], 1);
+    EXPECT_NE(j["diagnostics"].get<std::string>().find("end-of-file during read"),
+              std::string::npos);
+    for (const char* k : {"title", "switches", "flight_condition", "matrices", "eigen_analysis",
+                          "modes"})
+      EXPECT_TRUE(j[k].is_null()) << k;
+  }
+  {
+    SCOPED_TRACE("no eigen-analysis, with warnings");
+    api::RunOptions opt;
+    opt.reports_in_memory = true;
+    const api::Results r =
+        api::run_deck(testing::source_dir() / "tests" / "decks" / "read3_noeig.dat", opt);
+    ASSERT_TRUE(r.complete);
+    const Json j = Json::parse(api::results_json(r));
+    check_against_docs(j);
+    EXPECT_TRUE(j["eigen_analysis"].is_null());
+    EXPECT_TRUE(j["modes"].empty());
+    EXPECT_FALSE(j["warnings"].empty());
+  }
+  {
+    SCOPED_TRACE("corrected roots, missing vectors, values not finite");
+    api::Results r = navion();
+    r.corrected = true;
+    r.eigenvectors.resize(3);
+    r.ATRANS(1, 1) = std::numeric_limits<double>::quiet_NaN();
+    r.eigenvalues[0].re = std::numeric_limits<double>::infinity();
+    const Json j = Json::parse(api::results_json(r));
+    check_against_docs(j);
+    EXPECT_TRUE(j["matrices"]["ATRANS"]["rows"][0][0].is_null());
+    EXPECT_TRUE(j["eigen_analysis"]["eigenvalues"][0]["re"].is_null());
+    EXPECT_EQ(j["eigen_analysis"]["search_roots"].size(), 8u);
+    EXPECT_EQ(j["eigen_analysis"]["eigenvectors_missing_from"], 4);
+  }
+}
+
+}  // namespace
+}  // namespace linstab
