@@ -188,6 +188,43 @@ void name_aircraft(std::vector<Candidate*>& lon_osc, std::vector<Candidate*>& la
   }
 }
 
+// A multiple zero root comes out of the arithmetic as a ring of roots of
+// one small modulus around the origin (the k-th roots of a rounding error).
+// Marks the roots of such rings: two or more roots below kRingFraction of
+// the largest modulus, of moduli within kRingSpread of each other, whose
+// sum is near zero against their modulus.
+constexpr double kRingFraction = 1e-2;
+constexpr double kRingSpread = 1e-2;
+constexpr double kRingCentre = 5e-2;
+
+std::vector<bool> split_zero_roots(const std::vector<Complex>& eig, double zero_limit,
+                                   double biggest) {
+  std::vector<std::size_t> small;
+  for (std::size_t i = 0; i < eig.size(); ++i) {
+    const double m = modulus(eig[i]);
+    if (std::isfinite(m) && m > zero_limit && m < kRingFraction * biggest) small.push_back(i);
+  }
+  std::sort(small.begin(), small.end(),
+            [&](std::size_t a, std::size_t b) { return modulus(eig[a]) < modulus(eig[b]); });
+  std::vector<bool> ring(eig.size(), false);
+  for (std::size_t a = 0; a < small.size();) {
+    const double r0 = modulus(eig[small[a]]);
+    std::size_t b = a;
+    double sr = 0.0, si = 0.0;
+    while (b < small.size() && modulus(eig[small[b]]) <= r0 * (1.0 + kRingSpread)) {
+      sr += eig[small[b]].re;
+      si += eig[small[b]].im;
+      ++b;
+    }
+    const std::size_t k = b - a;
+    if (k >= 2 && std::hypot(sr, si) <= kRingCentre * static_cast<double>(k) * r0) {
+      for (std::size_t i = a; i < b; ++i) ring[small[i]] = true;
+    }
+    a = b;
+  }
+  return ring;
+}
+
 }  // namespace
 
 const char* to_string(ModeKind k) {
@@ -228,6 +265,7 @@ std::vector<Mode> identify_modes(const std::vector<Complex>& eigenvalues,
   for (const Complex& z : eigenvalues)
     if (std::isfinite(modulus(z))) biggest = std::max(biggest, modulus(z));
   const double zero_limit = std::max(kZeroFloor, kZeroRelative * biggest);
+  const std::vector<bool> ring = split_zero_roots(eigenvalues, zero_limit, biggest);
 
   auto vector_of = [&](std::size_t k) -> const Eigenvector* {
     return k < vectors.size() ? vectors[k] : nullptr;
@@ -249,10 +287,16 @@ std::vector<Mode> identify_modes(const std::vector<Complex>& eigenvalues,
       cands.push_back(c);
       continue;
     }
-    if (modulus(z) <= zero_limit) {
+    if (modulus(z) <= zero_limit || ring[i]) {
       c.mode.kind = ModeKind::Zero;
       c.mode.name = "zero root";
       c.mode.stability = Stability::Neutral;
+      if (ring[i]) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "multiple zero root, spread by rounding to |lambda| = %.3g",
+                      modulus(z));
+        c.mode.note = buf;
+      }
       cands.push_back(c);
       continue;
     }
@@ -374,7 +418,12 @@ std::string pad(std::string s, std::size_t w, bool right = false) {
 }
 
 std::string eigenvalue_text(const Mode& m) {
-  if (m.kind == ModeKind::Zero) return "0";
+  if (m.kind == ModeKind::Zero) {
+    if (m.eigenvalue.re == 0.0 && m.eigenvalue.im == 0.0) return "0";
+    if (m.eigenvalue.im == 0.0) return fmt("%.3g", m.eigenvalue.re);
+    return fmt("%.3g", m.eigenvalue.re) + (m.eigenvalue.im < 0 ? " - " : " + ") +
+           fmt("%.3g", std::fabs(m.eigenvalue.im)) + "i";
+  }
   if (m.kind == ModeKind::Oscillatory && m.eigenvalues.size() == 2)
     return fmt("%.5g", m.eigenvalue.re) + " +/- " + fmt("%.5g", std::fabs(m.eigenvalue.im)) + "i";
   if (m.kind == ModeKind::Oscillatory)

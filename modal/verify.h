@@ -1,15 +1,42 @@
 // Check of the eigenvalues found as roots of the characteristic polynomial
-// against a backward-stable eigenvalue computation of the system matrix.
+// against a backward-stable eigenvalue computation of the system matrix, and
+// their replacement where the root search accepted a root too early.
 #pragma once
+
+#include <complex>
 
 #include "driver/run.h"
 
 namespace linstab {
 
-// Compares the N roots EIGR/EIGI of the characteristic polynomial COEF
-// (ascending, COEF[N] = 1) with the eigenvalues of SYSMAT.  Keeps them
-// unchanged when every root agrees with its match; otherwise replaces them
-// in place by the checked eigenvalues, warns naming each corrected value,
+// Relative perturbation of the polynomial's coefficients that the root
+// search's accuracy amounts to when it works (see verify.cpp).
+inline constexpr double kRootAgreement = 4.0e-4;
+
+// Outcome of comparing the N roots of the characteristic polynomial with the
+// backward-stable eigenvalues of the system matrix.
+struct RootCheck {
+  bool computed = false;            // the eigenvalues could be computed (finite matrix)
+  int N = 0;                        // order of the system
+  std::complex<double> W[8];        // backward-stable eigenvalues, solver order
+  double TOL[8] = {};               // agreement tolerance of each eigenvalue, 1/s
+  int CLUSTER[8] = {};              // size of the cluster each eigenvalue belongs to
+  int MATCH[8] = {};                // root i (0-based) is matched to W[MATCH[i]]
+  double WORST = 0;                 // largest |root - match| / tolerance
+  bool agree = true;                // every root lies within tolerance of its match
+};
+
+// Computes the eigenvalues of the N x N part of SYSMAT by the real Schur
+// method, the tolerance within which each should agree with a root of the
+// characteristic polynomial COEF (ascending, COEF[N] = 1), and the optimal
+// one-to-one matching of the roots EIGR/EIGI to them.
+RootCheck check_roots(int N, const Mat8& SYSMAT, const double* COEF, const double* EIGR,
+                      const double* EIGI);
+
+// Keeps the roots EIGR/EIGI when they agree with the backward-stable
+// eigenvalues; otherwise replaces them in place by those eigenvalues
+// (polished on the characteristic polynomial where that helps), each at the
+// index of the root it was matched to, warns naming every corrected value,
 // and returns true.
 bool verify_roots(Run& run, int N, const Mat8& SYSMAT, const double* COEF, double* EIGR,
                   double* EIGI);

@@ -30,6 +30,17 @@ std::string reason(int err) { return std::strerror(err); }
 // output unit.
 constexpr std::size_t kChunk = 64 * 1024;
 
+// Longest deck record read.  A deck line is at most a few hundred
+// characters; a "line" past this length is a file without line ends (a
+// binary file, a device such as /dev/zero), and holding it would let the
+// memory of the run grow without bound.
+constexpr std::size_t kMaxRecord = 16 * 1024 * 1024;
+
+std::string too_long(long line) {
+  return "line " + std::to_string(line) + " is longer than " + std::to_string(kMaxRecord) +
+         " characters: not a text deck (a binary file, or no line ends)";
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -120,6 +131,7 @@ bool InputUnit::next_record(std::string_view& rec) {
     std::string_view all(s.mem);
     std::size_t lf = all.find('\n', s.mem_pos);
     std::size_t end = lf == std::string_view::npos ? all.size() : lf;
+    if (end - s.mem_pos > kMaxRecord) fail(ErrorCode::ReadError, too_long(line_ + 1));
     rec = all.substr(s.mem_pos, end - s.mem_pos);
     s.mem_pos = lf == std::string_view::npos ? all.size() : lf + 1;
   } else {
@@ -148,6 +160,7 @@ bool InputUnit::next_record(std::string_view& rec) {
       std::size_t avail = s.chunk_len - s.chunk_pos;
       const void* lf = std::memchr(begin, '\n', avail);
       std::size_t take = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : avail;
+      if (record_.size() + take > kMaxRecord) fail(ErrorCode::ReadError, too_long(line_ + 1));
       record_.append(begin, take);
       s.chunk_pos += take;
       if (lf) {

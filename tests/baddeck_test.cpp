@@ -133,6 +133,11 @@ std::vector<Fatal> fatal_decks() {
        "line 3, field 1 '1111111111111111111111111111111111111111...': real number out of range "
        "(overflows a double) for B",
        false},
+      {"line longer than 16 MiB", with_line(navion(), 3, "33.4 " + std::string(16 << 20, ' ')),
+       "linstab: fatal error 5: read error, unit 4, file @",
+       "line 3 is longer than 16777216 characters: not a text deck (a binary file, or no line "
+       "ends)",
+       false},
       {"Infinity written as a field", with_line(navion(), 4, "Infinity 3000 3530 0 0 0"), syntax,
        "line 4, field 1 'Infinity': expected a real number for XXI", false},
       {"NaN written as a field", with_line(navion(), 5, "0.0 NaN 0.0"), syntax,
@@ -178,6 +183,25 @@ TEST(BadDeck, MissingDeckTouchesNothing) {
                               "\nlinstab:   the deck must exist; no file at this path\n");
   EXPECT_EQ(read_file(dir.path() / "STAB6.DAT"), "old echo\r\n");
   EXPECT_FALSE(fs::exists(dir.path() / "STAB8.DAT"));
+}
+
+// An endless stream without line ends is refused once a line passes the
+// longest record, instead of growing the run's memory without bound.
+TEST(BadDeck, EndlessStreamWithoutLineEnds) {
+  if (!fs::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
+  ScratchDir dir;
+  fs::create_symlink("/dev/zero", dir.path() / "navion.dat");
+  std::ostringstream errors;
+  RunConfig cfg;
+  cfg.deck = dir.path() / "navion.dat";
+  cfg.output_dir = dir.path();
+  cfg.errors = &errors;
+  linstab::Run run(cfg);
+  EXPECT_EQ(run_analysis(run), 1);
+  EXPECT_EQ(errors.str(), "linstab: fatal error 5: read error, unit 4, file " +
+                              (dir.path() / "navion.dat").string() +
+                              "\nlinstab:   line 1 is longer than 16777216 characters: not a text "
+                              "deck (a binary file, or no line ends)\n");
 }
 
 // A warning raised before the failure comes after the diagnostic, so the

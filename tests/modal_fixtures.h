@@ -79,6 +79,41 @@ inline Mat8 plausible_aircraft(std::uint32_t seed, double spread = 0.3, double c
   return a;
 }
 
+// Buoyant vehicle (airship) at low speed: slow surge and heave, pitch and
+// roll pendulum modes from the buoyancy moment, weak yaw damping.  Scaled
+// and coupled from the seed as plausible_aircraft does.
+inline Mat8 plausible_airship(std::uint32_t seed, double spread = 0.3, double coupling = 0.01) {
+  static const double base[8][8] = {
+      // V       ALPHA   Q       THETA   BETA    P       R       PHI
+      {-0.03, 0.2, 0.0, -0.5, 0.0, 0.0, 0.0, 0.0},      // V
+      {-0.001, -0.15, 0.95, 0.0, 0.0, 0.0, 0.0, 0.0},  // ALPHA
+      {0.0005, 0.05, -0.4, -0.2, 0.0, 0.0, 0.0, 0.0},  // Q
+      {0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0},        // THETA
+      {0.0, 0.0, 0.0, 0.0, -0.12, 0.05, -0.97, 0.03},  // BETA
+      {0.0, 0.0, 0.0, 0.0, 0.02, -0.5, 0.05, -0.6},    // P
+      {0.0, 0.0, 0.0, 0.0, 0.05, -0.02, -0.25, 0.0},   // R
+      {0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0}};       // PHI
+  static const double row_scale[8] = {0.3, 0.2, 0.2, 1.0, 0.2, 0.3, 0.1, 1.0};
+  std::mt19937 g(seed);
+  Mat8 a;
+  for (int i = 1; i <= 8; ++i) {
+    const bool kinematic = (i == 4 || i == 8);
+    for (int j = 1; j <= 8; ++j) {
+      const double b = base[i - 1][j - 1];
+      const double f = uniform(g, 1.0 - spread, 1.0 + spread);
+      const double c = uniform(g, -1.0, 1.0);
+      if (kinematic) {
+        a(i, j) = b;
+      } else if (b != 0.0) {
+        a(i, j) = b * f;
+      } else {
+        a(i, j) = coupling * c * row_scale[i - 1];
+      }
+    }
+  }
+  return a;
+}
+
 using Cx = std::complex<double>;
 
 // Eigenvalues of the N x N part of A by Eigen's real Schur method.
