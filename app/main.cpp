@@ -61,11 +61,12 @@ int main(int argc, char** argv) {
 
   const auto not_empty = CLI::Validator(
       [](std::string& s) { return s.empty() ? std::string("the file name is empty") : std::string(); },
-      "FILE");
-  app.add_option("DECK", deck, "Input deck")->capture_default_str();
+      "");
+  app.add_option("DECK", deck, "Input deck")->type_name("FILE")->capture_default_str();
   app.add_option("-o,--output-dir", output_dir,
                  "Existing folder where STAB6.DAT and STAB8.DAT are written")
-      ->check(CLI::ExistingDirectory)
+      ->type_name("DIR")
+      ->check(CLI::Validator(CLI::ExistingDirectory).description(""))
       ->capture_default_str();
   app.add_flag("-q,--quiet", quiet, "Do not show the progress lines");
   app.add_flag("--summary", summary,
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
       ->type_name("FILE")
       ->check(not_empty);
   app.add_option("--plot", plot_path, "Write the s-plane plot of the eigenvalues to FILE (SVG)")
-      ->type_name("FILE.svg")
+      ->type_name("FILE")
       ->check(not_empty);
   app.add_flag("--legacy-roots", legacy_roots,
                "Report the roots of the characteristic polynomial as the search found them, "

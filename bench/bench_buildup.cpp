@@ -1,5 +1,5 @@
-// Time of one whole build-up run of the Navion example deck, in process:
-// from the deck text through the derivative build-up, the equations of
+// Time of one whole run of an example deck, in process: from the deck text
+// through the derivative build-up (or the direct input), the equations of
 // motion and the system matrix to both report files, held in memory.
 #include <benchmark/benchmark.h>
 
@@ -11,8 +11,8 @@
 
 namespace {
 
-std::string navion_deck() {
-  std::ifstream f(std::string(LINSTAB_SOURCE_DIR) + "/examples/navion/navion.dat",
+std::string example_deck(const char* rel) {
+  std::ifstream f(std::string(LINSTAB_SOURCE_DIR) + "/examples/" + rel + "/navion.dat",
                   std::ios::binary);
   std::ostringstream ss;
   ss << f.rdbuf();
@@ -21,7 +21,7 @@ std::string navion_deck() {
 
 void run_deck(benchmark::State& state, const std::string& deck) {
   if (deck.empty()) {
-    state.SkipWithError("examples/navion/navion.dat not found");
+    state.SkipWithError("example deck not found");
     return;
   }
   for (auto _ : state) {
@@ -37,17 +37,23 @@ void run_deck(benchmark::State& state, const std::string& deck) {
 }
 
 // The deck as shipped: build-up, system matrix and eigen-analysis.
-void BM_NavionBuildUpRun(benchmark::State& state) { run_deck(state, navion_deck()); }
+void BM_NavionBuildUpRun(benchmark::State& state) { run_deck(state, example_deck("navion")); }
 
 // The same deck without the eigen-analysis: build-up and system matrix only.
 void BM_NavionBuildUpNoEigen(benchmark::State& state) {
-  std::string deck = navion_deck();
+  std::string deck = example_deck("navion");
   const std::size_t eol = deck.find('\n');
   if (eol != std::string::npos && deck.compare(eol + 1, 1, "T") == 0) deck[eol + 1] = 'F';
   run_deck(state, deck);
 }
 
+// The direct-input deck (INFO2 = 3) with its eigen-analysis.
+void BM_DirectInputRun(benchmark::State& state) {
+  run_deck(state, example_deck("direct-input/read3"));
+}
+
 BENCHMARK(BM_NavionBuildUpRun);
+BENCHMARK(BM_DirectInputRun);
 BENCHMARK(BM_NavionBuildUpNoEigen);
 
 }  // namespace

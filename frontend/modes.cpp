@@ -188,12 +188,14 @@ void name_aircraft(std::vector<Candidate*>& lon_osc, std::vector<Candidate*>& la
   }
 }
 
-// A multiple zero root comes out of the arithmetic as a ring of roots of
-// one small modulus around the origin (the k-th roots of a rounding error).
-// Marks the roots of such rings: two or more roots below kRingFraction of
-// the largest modulus, of moduli within kRingSpread of each other, whose
-// sum is near zero against their modulus.
-constexpr double kRingFraction = 1e-2;
+// A k-fold zero root comes out of the arithmetic as a ring of k roots of
+// one small modulus around the origin: the k-th roots of a rounding error,
+// of modulus about (relative error)^(1/k) times the scale of the matrix.
+// Marks the roots of such rings: k >= 2 roots of moduli within kRingSpread
+// of each other, at most kRingError^(1/k) of the largest modulus, whose sum
+// is near zero against their modulus.  A slow mode of a real vehicle is far
+// larger than such a ring (for k = 2 the limit is 1e-6 of the fastest root).
+constexpr double kRingError = 1e-12;
 constexpr double kRingSpread = 1e-2;
 constexpr double kRingCentre = 5e-2;
 
@@ -202,7 +204,8 @@ std::vector<bool> split_zero_roots(const std::vector<Complex>& eig, double zero_
   std::vector<std::size_t> small;
   for (std::size_t i = 0; i < eig.size(); ++i) {
     const double m = modulus(eig[i]);
-    if (std::isfinite(m) && m > zero_limit && m < kRingFraction * biggest) small.push_back(i);
+    if (std::isfinite(m) && m > zero_limit && m <= std::pow(kRingError, 1.0 / 8.0) * biggest)
+      small.push_back(i);
   }
   std::sort(small.begin(), small.end(),
             [&](std::size_t a, std::size_t b) { return modulus(eig[a]) < modulus(eig[b]); });
@@ -217,7 +220,9 @@ std::vector<bool> split_zero_roots(const std::vector<Complex>& eig, double zero_
       ++b;
     }
     const std::size_t k = b - a;
-    if (k >= 2 && std::hypot(sr, si) <= kRingCentre * static_cast<double>(k) * r0) {
+    const double kd = static_cast<double>(k);
+    if (k >= 2 && r0 <= std::pow(kRingError, 1.0 / kd) * biggest &&
+        std::hypot(sr, si) <= kRingCentre * kd * r0) {
       for (std::size_t i = a; i < b; ++i) ring[small[i]] = true;
     }
     a = b;

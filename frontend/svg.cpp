@@ -23,6 +23,7 @@ constexpr double kSlowFraction = 0.12;
 constexpr const char* kFont = "DejaVu Sans, Arial, Helvetica, sans-serif";
 constexpr const char* kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#ff7f0e",
                                     "#8c564b", "#e377c2", "#17becf", "#7f7f7f", "#bcbd22"};
+constexpr const char* kZeroColour = "#555555";
 constexpr double kDampings[] = {0.1, 0.2, 0.3, 0.5, 0.7, 0.9};
 
 // A screen coordinate with two decimals.
@@ -41,19 +42,42 @@ std::string short_num(double x) {
   return buf;
 }
 
+// Length of the UTF-8 sequence starting at s[i], or 0 if it is not one.
+std::size_t utf8_length(const std::string& s, std::size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  const std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
+                      : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+  return n;
+}
+
+// Text for XML: markup characters as entities, control characters as
+// blanks, bytes that are not UTF-8 (a title in another encoding) as '?'.
 std::string escape(const std::string& s) {
   std::string out;
-  for (char c : s) {
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x80) {
+      const std::size_t n = utf8_length(s, i);
+      if (n == 0) {
+        out += '?';
+      } else {
+        out.append(s, i, n);
+        i += n - 1;
+      }
+      continue;
+    }
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
       case '\'': out += "&apos;"; break;
-      default:
-        // Control characters have no place in XML text.
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t') out += ' ';
-        else out += c;
+      default: out += (b < 0x20 && c != '\t') ? ' ' : c;
     }
   }
   return out;
@@ -379,25 +403,45 @@ std::string mode_line(const Mode& m) {
 }  // namespace
 
 std::string splane_svg(const Results& r) {
-  // The roots to show, each with its mode's name and colour.
+  // The roots to show, each with its mode's name and colour, and the
+  // legend's entries: one per mode, one for all zero roots together.
+  struct Entry {
+    std::string name, line, colour;
+  };
   std::vector<Root> roots;
-  std::vector<const Mode*> shown;
-  int non_finite = 0;
+  std::vector<Entry> legend;
+  int non_finite = 0, zeros = 0;
+  double zero_spread = 0.0;
   double fastest = 0.0;
   for (const Mode& m : r.modes)
-    if (m.kind != ModeKind::NonFinite) fastest = std::max(fastest, std::hypot(m.eigenvalue.re, m.eigenvalue.im));
+    if (m.kind != ModeKind::NonFinite)
+      fastest = std::max(fastest, std::hypot(m.eigenvalue.re, m.eigenvalue.im));
+  const std::size_t ncolours = sizeof kColours / sizeof kColours[0];
   for (const Mode& m : r.modes) {
     if (m.kind == ModeKind::NonFinite) {
       non_finite += static_cast<int>(m.eigenvalues.size());
       continue;
     }
-    const std::string colour = kColours[shown.size() % (sizeof kColours / sizeof kColours[0])];
-    shown.push_back(&m);
+    std::string colour = kZeroColour;
+    if (m.kind == ModeKind::Zero) {
+      ++zeros;
+      zero_spread = std::max(zero_spread, std::hypot(m.eigenvalue.re, m.eigenvalue.im));
+    } else {
+      colour = kColours[legend.size() % ncolours];
+      legend.push_back({m.name, mode_line(m), colour});
+    }
     const bool slow = std::hypot(m.eigenvalue.re, m.eigenvalue.im) < kSlowFraction * fastest;
     for (int idx : m.eigenvalues) {
       const Complex z = r.eigenvalues[static_cast<std::size_t>(idx - 1)];
       roots.push_back({z.re, z.im, m.name, colour, slow});
     }
+  }
+  if (zeros > 0) {
+    legend.push_back({zeros == 1 ? std::string("zero root") : std::to_string(zeros) + " zero roots",
+                      zero_spread == 0.0 ? std::string("0")
+                                         : "spread by rounding, |\xce\xbb| \xe2\x89\xa4 " +
+                                               short_num(zero_spread),
+                      kZeroColour});
   }
   std::vector<const Root*> all, slow;
   for (const Root& x : roots) {
@@ -464,15 +508,13 @@ std::string splane_svg(const Results& r) {
   double ly = has_inset ? in.y0 + in.h + 66 : 124;
   g.s += "<g class=\"legend\">\n";
   g.text(in.x0 - 20, ly - 22, "modes (rad/s)", "font-size=\"13\" font-weight=\"bold\"");
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    const std::string colour = kColours[i % (sizeof kColours / sizeof kColours[0])];
+  for (const Entry& e : legend) {
     const double x = in.x0 - 14;
-    const std::string st = "stroke=\"" + colour + "\" stroke-width=\"2.2\" stroke-linecap=\"round\"";
+    const std::string st = "stroke=\"" + e.colour + "\" stroke-width=\"2.2\" stroke-linecap=\"round\"";
     g.line(x - 4, ly - 8, x + 4, ly, st);
     g.line(x - 4, ly, x + 4, ly - 8, st);
-    g.text(x + 10, ly, shown[i]->name,
-           "class=\"legend-entry\" font-size=\"12\" fill=\"" + colour + "\"");
-    g.text(x + 10, ly + 14, mode_line(*shown[i]), "font-size=\"11\" fill=\"#444444\"");
+    g.text(x + 10, ly, e.name, "class=\"legend-entry\" font-size=\"12\" fill=\"" + e.colour + "\"");
+    g.text(x + 10, ly + 14, e.line, "font-size=\"11\" fill=\"#444444\"");
     ly += 33;
   }
   g.s += "</g>\n";

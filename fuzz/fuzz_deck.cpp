@@ -12,8 +12,8 @@
 #include "fuzz/deck_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string fault = linstab::fuzz::check_deck(
-      std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string fault =
+      linstab::fuzz::check_deck(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!fault.empty()) {
     std::fprintf(stderr, "fuzz_deck: %s\n", fault.c_str());
     std::fflush(stderr);

@@ -9,44 +9,57 @@
 // root.  The real Schur method is backward stable: its eigenvalues are the
 // exact eigenvalues of SYSMAT + E with ||E|| of the order N u ||SYSMAT||.
 //
-// The agreement tolerance.  When the search works, each accepted factor
-// leaves remainder terms within 1.0E-6 of the polynomial's low coefficients
-// (now and then a little more, by the stagnation rule), and the deflation
-// passes such remainders on to the later factors.  The roots found are then
-// exact roots of a polynomial whose coefficients differ from COEF by a small
-// relative amount delta.  By first-order perturbation of a simple root w of
-// p(x) = prod (x - w_i), a relative change delta of every coefficient moves
-// w by at most
-//     t = delta * sum_k |c_k| |w|^k / |p'(w)|,  p'(w) = prod_{i != j} (w - w_i),
-// which is relative for a well-separated root (t ~ delta |w| K, K the root's
-// condition number) and grows as neighbours close in.  Where two or more of
-// these discs overlap, the roots cannot be told apart at that level: for a
-// cluster S of m eigenvalues around its centre c, the m roots of the
-// perturbed polynomial lie within
+// Two tests, both of which every root must pass for the roots to be kept.
+//
+// 1. Agreement with the matched eigenvalue, on the polynomial's own scale.
+// When the search works, each accepted factor leaves remainder terms within
+// 1.0E-6 of the low coefficients of the polynomial it divides, and the
+// deflation hands such remainders on to the later factors: the roots found
+// are exact roots of a polynomial whose coefficients differ from COEF by a
+// small relative amount delta.  By first-order perturbation of a simple root
+// w of p(x) = prod (x - w_i), a relative change delta of every coefficient
+// moves w by at most
+//     t = delta * sum_k |c_k| |w|^k / |p'(w)|,   p'(w) = prod_{i != j} (w - w_i),
+// which is relative for a well-separated root (t ~ delta K |w|, K the root's
+// condition number) and grows as neighbours close in.  Where discs overlap
+// the roots cannot be told apart at that level: for a cluster S of m
+// eigenvalues around its centre c, the m roots of the perturbed polynomial
+// lie within
 //     r = (delta * sum_k |c_k| |c|^k / prod_{i not in S} |c - w_i|)^(1/m)
-// of c (the m-th-root law of multiple roots), so each member gets the
+// of c (the m-th-root law of multiple roots), so each member is allowed the
 // cluster's diameter plus r.  To this comes the backward-stable method's own
 // uncertainty for an eigenvalue near zero, N^2 u ||SYSMAT||.
 //
-// delta = 4.0E-4.  Measured on 60000 plausible aircraft and buoyant-vehicle
-// matrices, the largest ratio of a root's error to t computed with 1.0E-6
-// was 34 where the search works, while where it fails the ratio was 13000
-// and more (aircraft) and 2500 and more (buoyant vehicles): 400 times the
-// acceptance level lies in the gap with a margin of ten on the working side.
+// 2. Backward error as an eigenvalue of the matrix: eta(z) = sigma_min(SYSMAT
+// - zI) / ||SYSMAT||_F, the smallest relative change of SYSMAT that makes z
+// an exact eigenvalue.  It needs no clusters or condition numbers (multiple
+// and defective eigenvalues are covered as they are), and catches roots that
+// test 1 lets pass on a polynomial so ill-conditioned that its perturbation
+// discs merge into one (crowded slow modes of buoyant vehicles).
+//
+// The limits come from 120000 plausible aircraft and buoyant-vehicle
+// matrices (six families of scatter and coupling), split by whether every
+// factor was accepted by the 1.0E-12 test (the search working) or by the
+// stagnation rule with a larger error.  Working: t-ratio (error over t with
+// delta = 1.0E-6) at most 12, eta at most 1.5E-6.  Failing with a visible
+// error: t-ratio 30 and more, or eta 2E-5 and more, for all but a handful
+// whose roots are off by 1E-4 relative or less.  Hence delta = 3.0E-5 (test
+// 1 admits a t-ratio up to 30) and eta <= 1.0E-5.
 //
 // A multiple zero eigenvalue (the direct-input decks) is a cluster at c = 0:
-// its tolerance is set by the rounding noise in the low coefficients times
-// delta to the power 1/m, while the root search reports the roots of that
-// very noise, a factor delta^(-1/m) (three or more for m <= 7) further out.
-// Such a scattered cluster is therefore replaced by the eigenvalues of the
-// real Schur method, which are zero to rounding; exact zeros of the
-// zero-constant deflation agree with them and are kept.
+// its test-1 radius is set by the rounding noise in the low coefficients
+// times delta^(1/m), while the search reports the roots of that very noise,
+// a factor delta^(-1/m) (four or more for m <= 7) further out.  Such a
+// scattered cluster is replaced by the eigenvalues of the real Schur method,
+// which are zero to rounding; exact zeros of the zero-constant deflation
+// agree with them and are kept.
 #include "modal/verify.h"
 
 #include <Eigen/Eigenvalues>
 #include <Eigen/LU>
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -102,37 +115,41 @@ double frobenius(const Mat8& A, int N) {
   return std::sqrt(s);
 }
 
-// Agreement tolerance of each eigenvalue W[0..N) (see the head of this file).
+// Upper bound of sigma_min(A - zI), by inverse iteration on (A - zI)^H (A - zI)
+// from a fixed start: sigma_min <= ||x|| / ||(A - zI)^-1 x|| for every x.
+double smallest_singular_value(const SmallMat& A, Cx z) {
+  const int N = static_cast<int>(A.rows());
+  SmallCMat M = A.cast<Cx>();
+  for (int i = 0; i < N; ++i) M(i, i) -= z;
+  const Eigen::PartialPivLU<SmallCMat> lu(M);
+  using SmallCVec = Eigen::Matrix<Cx, Eigen::Dynamic, 1, Eigen::ColMajor, 8, 1>;
+  SmallCVec x(N);
+  for (int i = 0; i < N; ++i) x(i) = Cx(1.0 + 0.1 * i, (i % 2 == 0) ? 0.3 : -0.2);
+  double bound = kInf;
+  for (int it = 0; it < 4; ++it) {
+    const SmallCVec y = lu.solve(x);
+    const double ny = y.norm();
+    if (!std::isfinite(ny)) return 0.0;  // A - zI singular to working precision
+    bound = std::min(bound, x.norm() / ny);
+    x = lu.adjoint().solve(y / ny);
+    if (!std::isfinite(x.norm())) return 0.0;
+    x /= x.norm();
+  }
+  return bound;
+}
+
+// Agreement tolerance of each eigenvalue W[0..N) (see the head of this
+// file).  Clusters are grown by merging, nearest first, two clusters whose
+// discs overlap, the radii being worked out anew after every merge; a
+// single eigenvalue is a cluster of one, for which the m-th-root radius is
+// the first-order t.
 void tolerances(int N, const Cx* W, const double* COEF, double floor_abs, double* TOL,
                 int* CLUSTER) {
-  double t[8];
-  for (int j = 0; j < N; ++j) {
-    double d = 1.0;
-    for (int i = 0; i < N; ++i)
-      if (i != j) d *= std::abs(W[j] - W[i]);
-    const double v = kRootAgreement * abs_poly(COEF, N, std::abs(W[j])) / d;
-    t[j] = (v >= 0.0) ? v : kInf;  // a zero distance gives an infinite radius
-  }
-  double R[8];
-  for (int j = 0; j < N; ++j) R[j] = t[j];
-  int comp[8];
-  for (int pass = 0; pass < N; ++pass) {
-    // Clusters: eigenvalues whose discs overlap, transitively.
-    for (int j = 0; j < N; ++j) comp[j] = j;
-    bool merged = true;
-    while (merged) {
-      merged = false;
-      for (int a = 0; a < N; ++a)
-        for (int b = a + 1; b < N; ++b)
-          if (comp[a] != comp[b] && !(std::abs(W[a] - W[b]) > R[a] + R[b])) {
-            const int from = std::max(comp[a], comp[b]), to = std::min(comp[a], comp[b]);
-            for (int k = 0; k < N; ++k)
-              if (comp[k] == from) comp[k] = to;
-            merged = true;
-          }
-    }
-    // Radius of each cluster by the m-th-root law.
-    bool changed = false;
+  int comp[8];  // cluster of each eigenvalue, named by its lowest member
+  for (int j = 0; j < N; ++j) comp[j] = j;
+  Cx centre[8];
+  double reach[8], radius[8];  // farthest member from the centre; root radius r
+  for (;;) {
     for (int s = 0; s < N; ++s) {
       int m = 0;
       Cx c = 0.0;
@@ -142,31 +159,49 @@ void tolerances(int N, const Cx* W, const double* COEF, double floor_abs, double
           c += W[k];
         }
       if (m == 0) continue;
-      for (int k = 0; k < N; ++k)
-        if (comp[k] == s) CLUSTER[k] = m;
-      if (m == 1) continue;
       c /= static_cast<double>(m);
-      double outside = 1.0, diam = 0.0;
+      double outside = 1.0, far = 0.0;
       for (int k = 0; k < N; ++k) {
         if (comp[k] == s) {
-          for (int l = 0; l < N; ++l)
-            if (comp[l] == s) diam = std::max(diam, std::abs(W[k] - W[l]));
+          far = std::max(far, std::abs(W[k] - c));
         } else {
           outside *= std::abs(c - W[k]);
         }
       }
       double r = std::pow(kRootAgreement * abs_poly(COEF, N, std::abs(c)) / outside, 1.0 / m);
-      if (!(r >= 0.0)) r = kInf;
-      const double radius = diam + r;
-      for (int k = 0; k < N; ++k)
-        if (comp[k] == s && R[k] != radius) {
-          R[k] = radius;
-          changed = true;
-        }
+      if (!(r >= 0.0)) r = kInf;  // a coincident eigenvalue outside: no bound
+      centre[s] = c;
+      reach[s] = far;
+      radius[s] = r;
+      CLUSTER[s] = m;
     }
-    if (!changed) break;  // no new overlap can arise
+    // The nearest pair of clusters whose discs overlap.
+    int ma = -1, mb = -1;
+    double nearest = kInf;
+    for (int a = 0; a < N; ++a) {
+      if (comp[a] != a) continue;
+      for (int b = a + 1; b < N; ++b) {
+        if (comp[b] != b) continue;
+        const double d = std::abs(centre[a] - centre[b]);
+        if (d <= reach[a] + radius[a] + reach[b] + radius[b] && (ma < 0 || d < nearest)) {
+          ma = a;
+          mb = b;
+          nearest = d;
+        }
+      }
+    }
+    if (ma < 0) break;
+    for (int k = 0; k < N; ++k)
+      if (comp[k] == mb) comp[k] = ma;
   }
-  for (int j = 0; j < N; ++j) TOL[j] = R[j] + floor_abs;
+  for (int j = 0; j < N; ++j) {
+    const int s = comp[j];
+    double diam = 0.0;
+    for (int k = 0; k < N; ++k)
+      if (comp[k] == s) diam = std::max(diam, std::abs(W[j] - W[k]));
+    CLUSTER[j] = CLUSTER[s];
+    TOL[j] = diam + radius[s] + floor_abs;
+  }
 }
 
 // Optimal one-to-one matching of roots to eigenvalues for the costs
@@ -177,7 +212,7 @@ double match(int N, const double cost[8][8], int* MATCH) {
   double worst[256];
   worst[0] = 0.0;
   for (int mask = 1; mask <= full; ++mask) {
-    const int i = __builtin_popcount(static_cast<unsigned>(mask)) - 1;  // root taking the last pick
+    const int i = std::popcount(static_cast<unsigned>(mask)) - 1;  // root taking the last pick
     double best = kInf;
     for (int j = 0; j < N; ++j)
       if (mask & (1 << j)) best = std::min(best, std::max(worst[mask ^ (1 << j)], cost[i][j]));
@@ -188,7 +223,7 @@ double match(int N, const double cost[8][8], int* MATCH) {
   int pick[256];
   sum[0] = 0.0;
   for (int mask = 1; mask <= full; ++mask) {
-    const int i = __builtin_popcount(static_cast<unsigned>(mask)) - 1;
+    const int i = std::popcount(static_cast<unsigned>(mask)) - 1;
     double best = kInf;
     int bj = -1;
     for (int j = 0; j < N; ++j) {
@@ -250,7 +285,20 @@ RootCheck check_roots(int N, const Mat8& SYSMAT, const double* COEF, const doubl
       cost[i][j] = (c >= 0.0) ? c : kInf;  // a root that is not a number matches nothing
     }
   rc.WORST = match(N, cost, rc.MATCH);
-  rc.agree = rc.WORST <= 1.0;
+
+  const double norm = frobenius(SYSMAT, N);
+  rc.WORST_BERR = 0.0;
+  for (int i = 0; i < N; ++i) {
+    const Cx z(EIGR[i], EIGI[i]);
+    double e = kInf;  // a root that is not a finite number is no eigenvalue
+    if (std::isfinite(z.real()) && std::isfinite(z.imag())) {
+      const double smin = smallest_singular_value(A, z);
+      e = (smin == 0.0) ? 0.0 : smin / norm;
+    }
+    rc.BERR[i] = (e >= 0.0) ? e : kInf;
+    rc.WORST_BERR = std::max(rc.WORST_BERR, rc.BERR[i]);
+  }
+  rc.agree = rc.WORST <= 1.0 && rc.WORST_BERR <= kBackwardLimit;
   return rc;
 }
 
@@ -266,17 +314,20 @@ bool verify_roots(Run& run, int N, const Mat8& SYSMAT, const double* COEF, doubl
     for (int i = 1; i <= N; ++i) A(i - 1, j - 1) = SYSMAT(i, j);
   Eigen::EigenSolver<SmallMat> es(A, true);
   double kappa[8];
-  {
+  bool same = es.info() == Eigen::Success;
+  for (int j = 0; same && j < N; ++j) same = es.eigenvalues()(j) == rc.W[j];
+  if (same) {
     const SmallCMat X = es.eigenvectors();
     const SmallCMat Y = X.partialPivLu().inverse();
     for (int j = 0; j < N; ++j) {
       const double k = X.col(j).norm() * Y.row(j).norm();
-      kappa[j] = (k >= 1.0) ? k : kInf;  // kappa >= 1; otherwise X was singular
+      kappa[j] = (k >= 1.0 && std::isfinite(k)) ? k : 0.0;  // 0: no polish (X singular)
     }
+  } else {
+    for (int j = 0; j < N; ++j) kappa[j] = 0.0;
   }
-  // The same eigenvalues as the check (same matrix, same method).
-  Cx W[8];
-  for (int j = 0; j < N; ++j) W[j] = es.eigenvalues()(j);
+  Cx W[8];  // the values to report, polished below
+  for (int j = 0; j < N; ++j) W[j] = rc.W[j];
   const double uncertainty = N * kUnitRoundoff * frobenius(SYSMAT, N);
 
   // Newton polish on the characteristic polynomial: a step is kept while it

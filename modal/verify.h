@@ -9,9 +9,12 @@
 
 namespace linstab {
 
-// Relative perturbation of the polynomial's coefficients that the root
-// search's accuracy amounts to when it works (see verify.cpp).
-inline constexpr double kRootAgreement = 4.0e-4;
+// Relative perturbation of the polynomial's coefficients within which the
+// roots must agree with the eigenvalues (see verify.cpp).
+inline constexpr double kRootAgreement = 3.0e-5;
+// Largest backward error sigma_min(SYSMAT - zI) / ||SYSMAT|| of a root kept
+// as an eigenvalue (see verify.cpp).
+inline constexpr double kBackwardLimit = 1.0e-5;
 
 // Outcome of comparing the N roots of the characteristic polynomial with the
 // backward-stable eigenvalues of the system matrix.
@@ -23,7 +26,9 @@ struct RootCheck {
   int CLUSTER[8] = {};              // size of the cluster each eigenvalue belongs to
   int MATCH[8] = {};                // root i (0-based) is matched to W[MATCH[i]]
   double WORST = 0;                 // largest |root - match| / tolerance
-  bool agree = true;                // every root lies within tolerance of its match
+  double BERR[8] = {};              // backward error of each root as an eigenvalue
+  double WORST_BERR = 0;            // the largest of them
+  bool agree = true;                // every root within tolerance and within kBackwardLimit
 };
 
 // Computes the eigenvalues of the N x N part of SYSMAT by the real Schur

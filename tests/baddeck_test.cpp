@@ -8,8 +8,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <map>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,15 +25,20 @@ using testing::ScratchDir;
 using testing::source_dir;
 using testing::write_file;
 
-const std::string& example(const char* rel) {
-  static std::map<std::string, std::string> cache;
-  auto it = cache.find(rel);
-  if (it == cache.end()) it = cache.emplace(rel, read_file(source_dir() / rel)).first;
-  return it->second;
+const std::string& navion() {
+  static const std::string deck = read_file(source_dir() / "examples/navion/navion.dat");
+  return deck;
 }
-const std::string& navion() { return example("examples/navion/navion.dat"); }
-const std::string& read2() { return example("examples/direct-input/read2/navion.dat"); }
-const std::string& read3() { return example("examples/direct-input/read3/navion.dat"); }
+const std::string& read2() {
+  static const std::string deck =
+      read_file(source_dir() / "examples/direct-input/read2/navion.dat");
+  return deck;
+}
+const std::string& read3() {
+  static const std::string deck =
+      read_file(source_dir() / "examples/direct-input/read3/navion.dat");
+  return deck;
+}
 
 // The first n lines of a deck, each with its line end.
 std::string first_lines(const std::string& deck, int n) {
@@ -77,12 +80,13 @@ struct Fatal {
 
 std::vector<Fatal> fatal_decks() {
   const std::string eof = "linstab: fatal error 3: end-of-file during read, unit 4, file @";
-  const std::string syntax = "linstab: fatal error 4: list-directed I/O syntax error, unit 4, file @";
+  const std::string syntax =
+      "linstab: fatal error 4: list-directed I/O syntax error, unit 4, file @";
   const std::string blank_lines(100000, '\n');
   return {
       {"empty deck", "", eof, "deck ended after line 0 while reading the title", false},
-      {"title only", "NAVION\n", eof, "deck ended after line 1 while reading IEIG: 0 of 1 values read",
-       false},
+      {"title only", "NAVION\n", eof,
+       "deck ended after line 1 while reading IEIG: 0 of 1 values read", false},
       {"title only, no line end", "NAVION", eof,
        "deck ended after line 1 while reading IEIG: 0 of 1 values read", false},
       {"SETUP record cut short", first_lines(navion(), 4) + "0.0 0.0\n", eof,
@@ -121,7 +125,8 @@ std::vector<Fatal> fatal_decks() {
       {"invalid UTF-8 in a field", with_line(navion(), 3, "33.4 5.7 184\xE9 85.4727 0.05"), syntax,
        "line 3, field 3 '184\\xE9': expected a real number for S", false},
       {"binary file",
-       std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0\n\x90\xFF\xFE\0\x01\n",
+       std::string("\x7F"
+                   "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0\n\x90\xFF\xFE\0\x01\n",
                    32),
        syntax, "line 2, field 1 '\\x90\\xFF\\xFE\\x00\\x01': expected a logical (T or F) for IEIG",
        false},
@@ -283,8 +288,9 @@ TEST(DeckForms, HugeLinesAndDecksReadAsTheirRecords) {
   {
     SCOPED_TRACE("100,000 lines: blank lines inside a record");
     const std::string blank(99975, '\n');
-    expect_same_run(first_lines(navion(), 24) + blank + navion().substr(first_lines(navion(), 24).size()),
-                    navion());
+    expect_same_run(
+        first_lines(navion(), 24) + blank + navion().substr(first_lines(navion(), 24).size()),
+        navion());
   }
   {
     SCOPED_TRACE("100,000 lines after the last record are never read");
@@ -314,22 +320,17 @@ struct Degenerate {
   std::vector<std::string> warnings;  // each must be shown
 };
 
-// Every real of the deck (records 3 onwards, the switches kept) replaced by `value`.
+// The example deck with every real replaced by `value`.  Its reals are the
+// fields holding a decimal point; the switches (IEIG, INFO1, INFO2, IDATA)
+// and the notes after the values have none and stay as they are.
 std::string all_reals(const std::string& value) {
   std::istringstream in(navion());
   std::string line, out;
-  int n = 0;
-  while (std::getline(in, line)) {
-    ++n;
-    if (n >= 3 && n != 8) {
+  for (int n = 1; std::getline(in, line); ++n) {
+    if (n > 1) {
       std::istringstream fields(line);
       std::string f, rec;
-      bool first = true;
-      while (fields >> f && (f.find('.') != std::string::npos || (first && (n == 6 || n == 7)))) {
-        const bool integer_switch = first && (n == 6 || n == 7);
-        rec += (rec.empty() ? "" : " ") + (integer_switch ? f : value);
-        first = false;
-      }
+      while (fields >> f) rec += (f.find('.') != std::string::npos ? value : f) + " ";
       line = rec;
     }
     out += line + "\n";
@@ -340,18 +341,24 @@ std::string all_reals(const std::string& value) {
 std::vector<Degenerate> degenerate_decks() {
   const std::string not_finite = "system matrix holds 64 values that are not finite numbers";
   return {
-      {"zero speed", with_line(navion(), 6, "1  0.0  0.0  0.0"),
-       {"linstab: warning: the flight condition has zero or undefined speed (VT = 0 ft/s)", "inertia matrix E holds", not_finite,
-        "eigenvalue search did not converge"}},
-      {"zero u component", with_line(navion(), 6, "0  0.0  0.0  50.0"),
+      {"zero speed",
+       with_line(navion(), 6, "1  0.0  0.0  0.0"),
+       {"linstab: warning: the flight condition has zero or undefined speed (VT = 0 ft/s)",
+        "inertia matrix E holds", not_finite, "eigenvalue search did not converge"}},
+      {"zero u component",
+       with_line(navion(), 6, "0  0.0  0.0  50.0"),
        {"zero u component (U = 0 ft/s", not_finite}},
-      {"angle of attack of 90 degrees", with_line(navion(), 6, "1  90.0  0.0  176.0"),
+      {"angle of attack of 90 degrees",
+       with_line(navion(), 6, "1  90.0  0.0  176.0"),
        {"zero u component"}},
-      {"sideslip of 90 degrees", with_line(navion(), 6, "1  0.0  90.0  176.0"),
+      {"sideslip of 90 degrees",
+       with_line(navion(), 6, "1  0.0  90.0  176.0"),
        {"sideslip angle of the flight condition is 90 degrees"}},
-      {"pitch attitude of 90 degrees", with_line(navion(), 7, "1  90.0  0.0  36.8  0.158  0.0  0.0"),
+      {"pitch attitude of 90 degrees",
+       with_line(navion(), 7, "1  90.0  0.0  36.8  0.158  0.0  0.0"),
        {"pitch attitude of the flight condition is 90 degrees"}},
-      {"zero mass", with_line(navion(), 3, "33.4  5.7  184.0  0.0  0.05"),
+      {"zero mass",
+       with_line(navion(), 3, "33.4  5.7  184.0  0.0  0.05"),
        {"inertia matrix E is singular"}},
       {"all-zero data", all_reals("0.0"), {"zero or undefined speed", not_finite}},
       {"huge values", all_reals("1E300"), {"inertia matrix E holds", not_finite}},
@@ -365,9 +372,8 @@ TEST(NumericallyBadDeck, CompletesWithWarnings) {
     const RunOutput out = testing::run_deck_text(dir, c.deck);
     EXPECT_EQ(out.status, 0) << out.errors;
     for (const std::string& w : c.warnings)
-      EXPECT_NE(out.errors.find(w), std::string::npos)
-          << "missing warning '" << w << "' in\n"
-          << out.errors;
+      EXPECT_NE(out.errors.find(w), std::string::npos) << "missing warning '" << w << "' in\n"
+                                                       << out.errors;
     EXPECT_EQ(out.errors.find("fatal"), std::string::npos) << out.errors;
     // The whole report: system matrix, eigenvalue table (the deck asks for it).
     EXPECT_EQ(out.stab8.rfind(" SYSTEM MATRIX FOR STATE VARIABLES", 0), 0u);

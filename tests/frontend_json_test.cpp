@@ -208,6 +208,13 @@ TEST(Json, IncompleteAndUnusualRunsMatchTheDocumentedFields) {
     EXPECT_FALSE(j["warnings"].empty());
   }
   {
+    SCOPED_TRACE("title not in UTF-8");
+    api::Results r = navion();
+    r.title = "A\xe9RONEF            ";
+    const Json j = Json::parse(api::results_json(r));
+    EXPECT_EQ(j["title"], "A\xef\xbf\xbdRONEF            ");
+  }
+  {
     SCOPED_TRACE("corrected roots, missing vectors, values not finite");
     api::Results r = navion();
     r.corrected = true;

@@ -207,6 +207,40 @@ TEST(Modes, NamesFollowTheConventions) {
   }
 }
 
+// A vehicle without aerodynamic stiffness has a sevenfold zero root, which
+// the arithmetic may spread into a ring of small roots: zero roots all the
+// same, not a slow Dutch roll or spiral.  A slow, lightly damped pair of a
+// real vehicle is no such ring.
+TEST(Modes, MultipleZeroRootSpreadByRoundingIsListedAsZero) {
+  const api::Results r = run_example("direct-input/read2");
+  ASSERT_TRUE(r.complete) << r.diagnostics;
+  ASSERT_EQ(r.modes.size(), 8u);
+  EXPECT_EQ(r.modes[0].name, "real, longitudinal (speed)");
+  for (std::size_t i = 1; i < r.modes.size(); ++i) EXPECT_EQ(r.modes[i].name, "zero root") << i;
+
+  Synthetic ring;
+  diagonal(ring, 1, -0.09);
+  for (int k = 0; k < 7; ++k) {
+    const double a = 2 * M_PI * k / 7 + 0.3;
+    ring.eig.push_back({1.27e-4 * std::cos(a), 1.27e-4 * std::sin(a)});
+  }
+  const std::vector<Mode> m = name(ring);
+  ASSERT_EQ(m.size(), 8u);
+  EXPECT_EQ(m[0].name, "real, longitudinal (speed)");
+  for (std::size_t i = 1; i < m.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(m[i].kind, ModeKind::Zero);
+    EXPECT_EQ(m[i].note, "multiple zero root, spread by rounding to |lambda| = 0.000127");
+  }
+
+  Synthetic s;
+  block(s, 2, 3, -2.0, 1.0, -8.0, -3.0);
+  block(s, 1, 4, -0.0001, -32.174, 0.00001, 0.0);  // phugoid, 0.018 rad/s, zeta 0.003
+  const std::vector<Mode> slow = name(s);
+  ASSERT_EQ(slow.size(), 2u);
+  EXPECT_EQ(slow[1].name, "phugoid");
+}
+
 // A pair that moves ALPHA and BETA alike is coupled and gets no
 // conventional name; a weaker coupling keeps the name with a warning note.
 TEST(Modes, CoupledMotionIsFlagged) {

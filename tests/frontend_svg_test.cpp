@@ -181,7 +181,7 @@ TEST(Svg, UnusualRunsGiveANote) {
                    api::run_deck(testing::source_dir() / "tests" / "decks" / "read3_noeig.dat", opt),
                    "No eigen-analysis"});
   api::Results odd = navion();
-  odd.title = "A<B & \"C\" 'D'        ";
+  odd.title = "A<B & \"C\" 'D' \xe9     ";
   odd.eigenvalues[0].re = std::numeric_limits<double>::quiet_NaN();
   odd.modes = api::identify_modes(odd.eigenvalues, {}, odd.ATRANS, api::ModeScales{176, 33.4, 5.7, true});
   cases.push_back({"odd title, a root not finite", odd, "1 eigenvalue is not a finite number"});
@@ -199,7 +199,8 @@ TEST(Svg, UnusualRunsGiveANote) {
     EXPECT_EQ(svg.find("nan"), std::string::npos);
     EXPECT_EQ(svg.find("inf"), std::string::npos);
   }
-  EXPECT_NE(api::splane_svg(odd).find("A&lt;B &amp; &quot;C&quot; &apos;D&apos;"), std::string::npos);
+  EXPECT_NE(api::splane_svg(odd).find("A&lt;B &amp; &quot;C&quot; &apos;D&apos; ?"),
+            std::string::npos);
 }
 
 // The browser loads the Navion plot without an XML error, finds its
