@@ -3,13 +3,15 @@
 // written to memory units.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+
 #include "modal/modal.h"
 #include "tests/modal_fixtures.h"
 
 namespace {
 
-void run_analysis(benchmark::State& state, bool legacy_roots) {
-  const linstab::Mat8 A = linstab::testing::plausible_aircraft(2);
+void run_analysis(benchmark::State& state, bool legacy_roots, std::uint32_t seed = 2) {
+  const linstab::Mat8 A = linstab::testing::plausible_aircraft(seed);
   const std::string title = "BENCH AIRCRAFT      ";
   for (auto _ : state) {
     linstab::testing::MemoryRun run(legacy_roots);
@@ -23,8 +25,13 @@ void BM_Eigvec(benchmark::State& state) { run_analysis(state, false); }
 // The same with the roots of the polynomial search reported unchecked.
 void BM_EigvecLegacyRoots(benchmark::State& state) { run_analysis(state, true); }
 
+// An aircraft on which the polynomial search fails: the roots are replaced
+// by the checked eigenvalues (the rare, slower path).
+void BM_EigvecCorrected(benchmark::State& state) { run_analysis(state, false, 299); }
+
 BENCHMARK(BM_Eigvec);
 BENCHMARK(BM_EigvecLegacyRoots);
+BENCHMARK(BM_EigvecCorrected);
 
 }  // namespace
 

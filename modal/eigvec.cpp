@@ -112,15 +112,15 @@ void EIGVEC(Run& run, int N, const Mat8& SYSMAT, const std::string& TITLE, int I
     out.ROOTR[i] = EIGR[i];
     out.ROOTI[i] = EIGI[i];
   }
-  if (!converged) {
-    run.warn(
-        "the eigenvalue search did not converge (the system matrix holds values that are not "
-        "finite numbers); the eigenvalues and eigenvectors reported are not meaningful");
-  }
   // The roots are checked against a backward-stable eigenvalue computation
   // and replaced where the search accepted a root too early.
   if (!run.config.legacy_roots) {
     out.corrected = verify_roots(run, N, SYSMAT, out.COEF, EIGR, EIGI);
+  }
+  if (!converged && !out.corrected) {
+    run.warn(
+        "the eigenvalue search did not converge (the system matrix holds values that are not "
+        "finite numbers); the eigenvalues and eigenvectors reported are not meaningful");
   }
   for (int i = 0; i < N; ++i) {
     out.EIGR[i] = EIGR[i];

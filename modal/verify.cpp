@@ -145,22 +145,31 @@ double smallest_singular_value(const SmallMat& A, Cx z) {
 // the first-order t.
 void tolerances(int N, const Cx* W, const double* COEF, double floor_abs, double* TOL,
                 int* CLUSTER) {
+  double dist[8][8];  // distances between the eigenvalues
+  for (int a = 0; a < N; ++a) {
+    dist[a][a] = 0.0;
+    for (int b = a + 1; b < N; ++b) dist[a][b] = dist[b][a] = std::abs(W[a] - W[b]);
+  }
   int comp[8];  // cluster of each eigenvalue, named by its lowest member
-  for (int j = 0; j < N; ++j) comp[j] = j;
+  int size[8];  // members of each cluster
   Cx centre[8];
   double reach[8], radius[8];  // farthest member from the centre; root radius r
-  for (;;) {
-    for (int s = 0; s < N; ++s) {
-      int m = 0;
-      Cx c = 0.0;
+  // Radius of cluster s by the m-th-root law (the first-order t for m = 1).
+  const auto measure = [&](int s) {
+    int m = 0;
+    Cx c = 0.0;
+    for (int k = 0; k < N; ++k)
+      if (comp[k] == s) {
+        ++m;
+        c += W[k];
+      }
+    double outside = 1.0, far = 0.0;
+    if (m == 1) {
+      c = W[s];
       for (int k = 0; k < N; ++k)
-        if (comp[k] == s) {
-          ++m;
-          c += W[k];
-        }
-      if (m == 0) continue;
+        if (k != s) outside *= dist[s][k];
+    } else {
       c /= static_cast<double>(m);
-      double outside = 1.0, far = 0.0;
       for (int k = 0; k < N; ++k) {
         if (comp[k] == s) {
           far = std::max(far, std::abs(W[k] - c));
@@ -168,13 +177,18 @@ void tolerances(int N, const Cx* W, const double* COEF, double floor_abs, double
           outside *= std::abs(c - W[k]);
         }
       }
-      double r = std::pow(kRootAgreement * abs_poly(COEF, N, std::abs(c)) / outside, 1.0 / m);
-      if (!(r >= 0.0)) r = kInf;  // a coincident eigenvalue outside: no bound
-      centre[s] = c;
-      reach[s] = far;
-      radius[s] = r;
-      CLUSTER[s] = m;
     }
+    const double q = kRootAgreement * abs_poly(COEF, N, std::abs(c)) / outside;
+    double r = (m == 1) ? q : std::pow(q, 1.0 / m);
+    if (!(r >= 0.0)) r = kInf;  // a coincident eigenvalue outside: no bound
+    size[s] = m;
+    centre[s] = c;
+    reach[s] = far;
+    radius[s] = r;
+  };
+  for (int j = 0; j < N; ++j) comp[j] = j;
+  for (int s = 0; s < N; ++s) measure(s);
+  for (;;) {
     // The nearest pair of clusters whose discs overlap.
     int ma = -1, mb = -1;
     double nearest = kInf;
@@ -182,7 +196,8 @@ void tolerances(int N, const Cx* W, const double* COEF, double floor_abs, double
       if (comp[a] != a) continue;
       for (int b = a + 1; b < N; ++b) {
         if (comp[b] != b) continue;
-        const double d = std::abs(centre[a] - centre[b]);
+        const double d =
+            (size[a] == 1 && size[b] == 1) ? dist[a][b] : std::abs(centre[a] - centre[b]);
         if (d <= reach[a] + radius[a] + reach[b] + radius[b] && (ma < 0 || d < nearest)) {
           ma = a;
           mb = b;
@@ -193,13 +208,16 @@ void tolerances(int N, const Cx* W, const double* COEF, double floor_abs, double
     if (ma < 0) break;
     for (int k = 0; k < N; ++k)
       if (comp[k] == mb) comp[k] = ma;
+    // The merged cluster changes the outside products of all the others.
+    for (int s = 0; s < N; ++s)
+      if (comp[s] == s) measure(s);
   }
   for (int j = 0; j < N; ++j) {
     const int s = comp[j];
     double diam = 0.0;
     for (int k = 0; k < N; ++k)
-      if (comp[k] == s) diam = std::max(diam, std::abs(W[j] - W[k]));
-    CLUSTER[j] = CLUSTER[s];
+      if (comp[k] == s) diam = std::max(diam, dist[j][k]);
+    CLUSTER[j] = size[s];
     TOL[j] = diam + radius[s] + floor_abs;
   }
 }
@@ -208,6 +226,23 @@ void tolerances(int N, const Cx* W, const double* COEF, double floor_abs, double
 // cost[i][j]: the smallest possible largest cost, then among those matchings
 // the smallest sum (dynamic programming over the subsets of eigenvalues).
 double match(int N, const double cost[8][8], int* MATCH) {
+  // When every root's cheapest eigenvalue is a different one, that matching
+  // is optimal in every sense (the usual case: no search needed).
+  {
+    unsigned used = 0;
+    double worst = 0.0;
+    bool distinct = true;
+    for (int i = 0; i < N && distinct; ++i) {
+      int bj = 0;
+      for (int j = 1; j < N; ++j)
+        if (cost[i][j] < cost[i][bj]) bj = j;
+      distinct = !(used & (1u << bj)) && cost[i][bj] < kInf;
+      used |= 1u << bj;
+      MATCH[i] = bj;
+      worst = std::max(worst, cost[i][bj]);
+    }
+    if (distinct) return worst;
+  }
   const int full = (1 << N) - 1;
   double worst[256];
   worst[0] = 0.0;
@@ -287,13 +322,21 @@ RootCheck check_roots(int N, const Mat8& SYSMAT, const double* COEF, const doubl
   rc.WORST = match(N, cost, rc.MATCH);
 
   const double norm = frobenius(SYSMAT, N);
+  // Backward error of each root, bounded first without a factorisation:
+  // sigma_min(A - zI) <= sigma_min(A - wI) + |z - w| for its match w, and
+  // sigma_min(A - wI) is within the real Schur method's own backward error,
+  // taken as N^2 u ||A||.  Only a root that this bound does not clear gets
+  // the inverse-iteration estimate.
   rc.WORST_BERR = 0.0;
   for (int i = 0; i < N; ++i) {
     const Cx z(EIGR[i], EIGI[i]);
     double e = kInf;  // a root that is not a finite number is no eigenvalue
     if (std::isfinite(z.real()) && std::isfinite(z.imag())) {
-      const double smin = smallest_singular_value(A, z);
-      e = (smin == 0.0) ? 0.0 : smin / norm;
+      e = (std::abs(z - rc.W[rc.MATCH[i]]) + floor_abs) / norm;
+      if (!(e <= kBackwardLimit)) {
+        const double smin = smallest_singular_value(A, z);
+        e = (smin == 0.0) ? 0.0 : smin / norm;
+      }
     }
     rc.BERR[i] = (e >= 0.0) ? e : kInf;
     rc.WORST_BERR = std::max(rc.WORST_BERR, rc.BERR[i]);

@@ -26,7 +26,7 @@ struct RootCheck {
   int CLUSTER[8] = {};              // size of the cluster each eigenvalue belongs to
   int MATCH[8] = {};                // root i (0-based) is matched to W[MATCH[i]]
   double WORST = 0;                 // largest |root - match| / tolerance
-  double BERR[8] = {};              // backward error of each root as an eigenvalue
+  double BERR[8] = {};              // bound of each root's backward error as an eigenvalue
   double WORST_BERR = 0;            // the largest of them
   bool agree = true;                // every root within tolerance and within kBackwardLimit
 };

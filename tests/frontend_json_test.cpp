@@ -9,7 +9,6 @@
 #include <functional>
 #include <limits>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,17 +27,19 @@ using Json = nlohmann::json;
 std::map<std::string, std::vector<std::string>> documented_fields() {
   std::istringstream in(testing::read_file(testing::source_dir() / "README.md"));
   std::map<std::string, std::vector<std::string>> fields;
-  const std::regex row(R"(^\| `([^`]+)` \| ([a-z ]+) \|)");
   bool inside = false;
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("## ", 0) == 0) inside = line == "## Machine-readable results (--json)";
-    std::smatch m;
-    if (!inside || !std::regex_search(line, m, row)) continue;
+    // A row: | `path` | type or type | meaning |
+    if (!inside || line.rfind("| `", 0) != 0) continue;
+    const std::size_t end = line.find("` | ", 3);
+    if (end == std::string::npos) continue;
+    const std::size_t bar = line.find(" |", end + 4);
     std::vector<std::string> types;
-    std::istringstream t(m[2].str());
+    std::istringstream t(line.substr(end + 4, bar - end - 4));
     for (std::string w; t >> w;)
       if (w != "or") types.push_back(w);
-    fields[m[1].str()] = types;
+    fields[line.substr(3, end - 3)] = types;
   }
   return fields;
 }

@@ -192,9 +192,12 @@ TEST(VerifyRoots, WorkingSearchKeepsTheReport) {
   EXPECT_GE(checked, 110);
 }
 
-// A triple eigenvalue is one cluster of three with the looser m-th-root
-// tolerance; the search's scattered triple root is kept.
-TEST(VerifyRoots, MultipleRootIsOneClusterAndKept) {
+// A triple eigenvalue of a diagonal matrix: the polynomial scatters it by
+// about the cube root of its rounding (2E-3, with a spurious oscillation).
+// The agreement test treats the three as one cluster and lets the scatter
+// pass, but the scattered roots are no eigenvalues of any matrix near
+// SYSMAT (backward error 1.9E-4): they are replaced by the exact -1.
+TEST(VerifyRoots, ScatteredMultipleRootIsReplaced) {
   Mat8 A;
   const double d[8] = {-1.0, -1.0, -1.0, -2.5, -4.0, -6.0, 0.5, -9.0};
   for (int i = 1; i <= 8; ++i) A(i, i) = d[i - 1];
@@ -207,11 +210,27 @@ TEST(VerifyRoots, MultipleRootIsOneClusterAndKept) {
     const bool triple = std::abs(rc.W[j] + 1.0) < 1e-12;
     EXPECT_EQ(rc.CLUSTER[j], triple ? 3 : 1) << rc.W[j];
   }
-  EXPECT_TRUE(rc.agree) << rc.WORST << " " << rc.WORST_BERR;
+  EXPECT_LE(rc.WORST, 1.0);
+  EXPECT_GT(rc.WORST_BERR, kBackwardLimit);
+  EXPECT_FALSE(rc.agree);
+
   MemoryRun run;
   EIGVEC(run, 8, A, kTitle, 0);
-  EXPECT_FALSE(run.modal.corrected);
-  EXPECT_EQ(run.unit8.memory(), legacy.unit8.memory());
+  ASSERT_TRUE(run.modal.corrected);
+  int minus_one = 0;
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(run.modal.EIGI[i], 0.0);
+    minus_one += run.modal.EIGR[i] == -1.0;
+  }
+  EXPECT_EQ(minus_one, 3);
+  // The other roots were right and keep their indices and printed values.
+  const std::vector<std::string> before = table_of(legacy.unit8.memory(), 8);
+  const std::vector<std::string> after = table_of(run.unit8.memory(), 8);
+  for (int i = 0; i < 8; ++i) {
+    if (legacy.modal.ROOTI[i] == 0.0 && std::abs(legacy.modal.ROOTR[i] + 1.0) > 0.1) {
+      EXPECT_EQ(after[i], before[i]);
+    }
+  }
 }
 
 // A matrix holding a NaN has no backward-stable eigenvalues to compare with.
@@ -241,7 +260,7 @@ TEST(VerifyRoots, DirectInputZeroRoots) {
     cfg.outputs_in_memory = true;
     cfg.legacy_roots = legacy;
     cfg.deck_text = deck("read2");
-    Run run(cfg);
+    linstab::Run run(cfg);
     ASSERT_EQ(run_analysis(run), 0);
     int tiny = 0;
     for (int i = 0; i < 8; ++i) {
@@ -252,7 +271,7 @@ TEST(VerifyRoots, DirectInputZeroRoots) {
     EXPECT_EQ(tiny, legacy ? 0 : 7);
 
     cfg.deck_text = deck("read3");
-    Run run3(cfg);
+    linstab::Run run3(cfg);
     ASSERT_EQ(run_analysis(run3), 0);
     EXPECT_FALSE(run3.modal.corrected);
     int zeros = 0;
