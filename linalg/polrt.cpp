@@ -97,6 +97,18 @@ bool polrt_counted(double* COEF_, int M, double* REROOT_, double* IMROOT_, int& 
     double FP = 0.0;             // trial factor x^2 + FP x + FQ
     double FQ = 0.0;
     double XR = 0.0;             // trial real root
+    // Acceptance by an error measure, shared by the factor and the root: at
+    // once when converged; an improvement lowers the threshold instead;
+    // otherwise once the growing threshold has passed the error.
+    auto accepts = [&BEST, &THRESH](double ERR) {
+      if (ERR <= kAccept) return true;
+      if (ERR < BEST) {
+        BEST = ERR;
+        THRESH = kThreshCut * BEST;
+        return false;
+      }
+      return ERR < THRESH;
+    };
     for (int iter = 1;; ++iter) {
       if (iter > max_iterations) max_iterations = iter;
 
@@ -122,15 +134,7 @@ bool polrt_counted(double* COEF_, int M, double* REROOT_, double* IMROOT_, int& 
 
       // 3. Acceptance of the quadratic.  At the iteration bound (reached only
       //    with non-finite coefficients) the trial factor is taken as it is.
-      bool accept = false;
-      if (ERR <= kAccept) {
-        accept = true;
-      } else if (ERR < BEST) {
-        BEST = ERR;
-        THRESH = kThreshCut * BEST;
-      } else if (ERR < THRESH) {
-        accept = true;
-      }
+      bool accept = accepts(ERR);
       if (!accept && iter >= kPolrtIterationLimit) {
         accept = true;
         converged = false;
@@ -167,15 +171,7 @@ bool polrt_counted(double* COEF_, int M, double* REROOT_, double* IMROOT_, int& 
       ERR = std::fabs(QB(1) / COEF(1));
 
       // 7. Acceptance of the root, same BEST and THRESH as the quadratic.
-      accept = false;
-      if (ERR <= kAccept) {
-        accept = true;
-      } else if (ERR < BEST) {
-        BEST = ERR;
-        THRESH = kThreshCut * BEST;
-      } else if (ERR < THRESH) {
-        accept = true;
-      }
+      accept = accepts(ERR);
       if (accept) {
         VECTEQ(n - 1, &QB(2), &COEF(1));
         REROOT(n) = XR;

@@ -44,6 +44,20 @@ void non_finite(char* out, double x, int w) {
   }
 }
 
+// Adds one unit in the last of the k digits dig[0..k) with carries and
+// returns the exponent e, one power up when the carry leaves the first digit
+// (99.9... becomes 100...).
+int raise_last(char* dig, int k, int e) {
+  int i = k - 1;
+  while (i >= 0 && dig[i] == '9') dig[i--] = '0';
+  if (i >= 0) {
+    ++dig[i];
+    return e;
+  }
+  dig[0] = '1';
+  return e + 1;
+}
+
 }  // namespace
 
 // Rounds the finite, nonzero magnitude ax half up to k significant digits
@@ -76,17 +90,7 @@ int round_half_up(double ax, int k, char* dig) {
         return e;
       }
       for (int i = 0; i < k; ++i) dig[i] = digit(i);
-      if (digit(k) >= '5') {
-        int i = k - 1;
-        while (i >= 0 && dig[i] == '9') dig[i--] = '0';
-        if (i >= 0) {
-          ++dig[i];
-        } else {
-          dig[0] = '1';
-          ++e;
-        }
-      }
-      return e;
+      return digit(k) >= '5' ? raise_last(dig, k, e) : e;
     }
   }
   const int extras[3] = {1, 21, kExactPrecision};
@@ -115,19 +119,8 @@ int round_half_up(double ax, int k, char* dig) {
     }
     if (tail_is_half && stage < 2) continue;  // cannot tell from these digits
     for (int i = 0; i < k; ++i) dig[i] = digit(i);
-    int e = exp10 + 1;
-    if (first_dropped >= '5') {
-      int i = k - 1;
-      while (i >= 0 && dig[i] == '9') dig[i--] = '0';
-      if (i >= 0) {
-        ++dig[i];
-      } else {
-        // Carry out of the first digit: 99.9... becomes 100..., one power up.
-        dig[0] = '1';
-        ++e;
-      }
-    }
-    return e;
+    const int e = exp10 + 1;
+    return first_dropped >= '5' ? raise_last(dig, k, e) : e;
   }
   return 0;  // not reached: the exact stage always decides
 }
