@@ -88,23 +88,15 @@ double abs_poly(const double* COEF, int N, double r) {
   return acc;
 }
 
-// The characteristic polynomial and its derivative at z, by Horner's rule.
-void eval_poly(const double* COEF, int N, Cx z, Cx& p, Cx& dp) {
+// The characteristic polynomial and its derivative at z, by Horner's rule;
+// in real arithmetic for a real z, so that a real eigenvalue stays exactly real.
+template <typename T>
+void eval_poly(const double* COEF, int N, T z, T& p, T& dp) {
   p = 1.0;
   dp = 0.0;
   for (int k = N - 1; k >= 0; --k) {
     dp = dp * z + p;
     p = p * z + COEF[k];
-  }
-}
-
-// The same in real arithmetic, so that a real eigenvalue stays exactly real.
-void eval_poly(const double* COEF, int N, double x, double& p, double& dp) {
-  p = 1.0;
-  dp = 0.0;
-  for (int k = N - 1; k >= 0; --k) {
-    dp = dp * x + p;
-    p = p * x + COEF[k];
   }
 }
 

@@ -40,25 +40,12 @@ inline double uniform(std::mt19937& g, double lo, double hi) {
   return lo + (hi - lo) * (static_cast<double>(g()) / 4294967296.0);
 }
 
-// Light aircraft in level cruise near 180 ft/s: longitudinal block over
-// (V, ALPHA, Q, THETA), lateral block over (BETA, P, R, PHI).  Every
-// derivative is scaled by a factor in [1 - spread, 1 + spread] from the seed
-// and each zero position outside the kinematic rows gets a coupling term of
-// the size `coupling` times a typical entry, as a steady sideslip or bank
-// would bring.
-inline Mat8 plausible_aircraft(std::uint32_t seed, double spread = 0.3, double coupling = 0.01) {
-  static const double base[8][8] = {
-      // V        ALPHA    Q       THETA    BETA     P       R       PHI
-      {-0.045, 1.97, 0.0, -32.17, 0.0, 0.0, 0.0, 0.0},      // V
-      {-0.0023, -2.02, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0},      // ALPHA
-      {0.0, -11.0, -2.98, 0.0, 0.0, 0.0, 0.0, 0.0},        // Q
-      {0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0},            // THETA
-      {0.0, 0.0, 0.0, 0.0, -0.254, 0.0, -1.0, 0.183},      // BETA
-      {0.0, 0.0, 0.0, 0.0, -15.98, -8.4, 2.19, 0.0},       // P
-      {0.0, 0.0, 0.0, 0.0, 4.5, -0.35, -0.76, 0.0},        // R
-      {0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0}};           // PHI
-  // Typical size of an entry in each row.
-  static const double row_scale[8] = {2.0, 1.0, 10.0, 1.0, 1.0, 10.0, 3.0, 1.0};
+// A system matrix from a base one: each nonzero entry of a force or moment
+// row scaled by a factor within 1 +/- spread, each zero entry of those rows
+// replaced by a coupling term of the row's typical size; the kinematic rows
+// (THETA, PHI) kept exact.
+inline Mat8 perturbed(const double (&base)[8][8], const double (&row_scale)[8],
+                      std::uint32_t seed, double spread, double coupling) {
   std::mt19937 g(seed);
   Mat8 a;
   for (int i = 1; i <= 8; ++i) {
@@ -79,6 +66,28 @@ inline Mat8 plausible_aircraft(std::uint32_t seed, double spread = 0.3, double c
   return a;
 }
 
+// Light aircraft in level cruise near 180 ft/s: longitudinal block over
+// (V, ALPHA, Q, THETA), lateral block over (BETA, P, R, PHI).  Every
+// derivative is scaled by a factor in [1 - spread, 1 + spread] from the seed
+// and each zero position outside the kinematic rows gets a coupling term of
+// the size `coupling` times a typical entry, as a steady sideslip or bank
+// would bring.
+inline Mat8 plausible_aircraft(std::uint32_t seed, double spread = 0.3, double coupling = 0.01) {
+  static const double base[8][8] = {
+      // V        ALPHA    Q       THETA    BETA     P       R       PHI
+      {-0.045, 1.97, 0.0, -32.17, 0.0, 0.0, 0.0, 0.0},      // V
+      {-0.0023, -2.02, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0},      // ALPHA
+      {0.0, -11.0, -2.98, 0.0, 0.0, 0.0, 0.0, 0.0},        // Q
+      {0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0},            // THETA
+      {0.0, 0.0, 0.0, 0.0, -0.254, 0.0, -1.0, 0.183},      // BETA
+      {0.0, 0.0, 0.0, 0.0, -15.98, -8.4, 2.19, 0.0},       // P
+      {0.0, 0.0, 0.0, 0.0, 4.5, -0.35, -0.76, 0.0},        // R
+      {0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0}};           // PHI
+  // Typical size of an entry in each row.
+  static const double row_scale[8] = {2.0, 1.0, 10.0, 1.0, 1.0, 10.0, 3.0, 1.0};
+  return perturbed(base, row_scale, seed, spread, coupling);
+}
+
 // Buoyant vehicle (airship) at low speed: slow surge and heave, pitch and
 // roll pendulum modes from the buoyancy moment, weak yaw damping.  Scaled
 // and coupled from the seed as plausible_aircraft does.
@@ -94,24 +103,7 @@ inline Mat8 plausible_airship(std::uint32_t seed, double spread = 0.3, double co
       {0.0, 0.0, 0.0, 0.0, 0.05, -0.02, -0.25, 0.0},   // R
       {0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0}};       // PHI
   static const double row_scale[8] = {0.3, 0.2, 0.2, 1.0, 0.2, 0.3, 0.1, 1.0};
-  std::mt19937 g(seed);
-  Mat8 a;
-  for (int i = 1; i <= 8; ++i) {
-    const bool kinematic = (i == 4 || i == 8);
-    for (int j = 1; j <= 8; ++j) {
-      const double b = base[i - 1][j - 1];
-      const double f = uniform(g, 1.0 - spread, 1.0 + spread);
-      const double c = uniform(g, -1.0, 1.0);
-      if (kinematic) {
-        a(i, j) = b;
-      } else if (b != 0.0) {
-        a(i, j) = b * f;
-      } else {
-        a(i, j) = coupling * c * row_scale[i - 1];
-      }
-    }
-  }
-  return a;
+  return perturbed(base, row_scale, seed, spread, coupling);
 }
 
 using Cx = std::complex<double>;
