@@ -39,6 +39,9 @@ enum class ErrorCode : int {
   WriteError = 6,    // "write error, unit %d, file %s"
 };
 
+// Unit number of the console in an IoError (its message reads "console").
+inline constexpr int kConsoleUnit = -1;
+
 // Exit status of a run ended by an input or output failure.
 inline constexpr int kIoFailureExitStatus = 1;
 

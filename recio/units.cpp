@@ -61,6 +61,7 @@ std::string IoError::message() const {
     case ErrorCode::ReadError: text = "read error"; break;
     case ErrorCode::WriteError: text = "write error"; break;
   }
+  if (unit_ == kConsoleUnit) return std::string(text) + ", console, file " + path_;
   return std::string(text) + ", unit " + std::to_string(unit_) + ", file " + path_;
 }
 
@@ -291,6 +292,12 @@ void Console::write_record(std::string_view rec) {
   out_->write(rec.data(), static_cast<std::streamsize>(rec.size()));
   out_->put('\n');
   out_->flush();
+  // A console that cannot take the line (standard output closed, or
+  // redirected to a full disk) ends the run like any other unit.
+  if (!*out_) {
+    throw IoError(ErrorCode::WriteError, kConsoleUnit, "standard output",
+                  "the progress lines could not be written");
+  }
 }
 
 }  // namespace linstab::recio

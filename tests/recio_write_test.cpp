@@ -1,6 +1,8 @@
 // Writing records: free-format statements, fixed-layout statements, the
 // output units on disk and the console.
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <sys/wait.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -296,6 +298,38 @@ TEST(ConsoleUnit, DropsTheLeadingBlankAndEndsWithLf) {
   EXPECT_EQ(s.str(), " ENTER SETUP HERE\n ENTER EIGVEC HERE mod1\nno blank\n\n");
   Console quiet;
   write_free(quiet, {" ENTER SETUP HERE"});  // no stream: nothing, no failure
+}
+
+TEST(ConsoleUnit, AFailedLineEndsTheRun) {
+  std::ostringstream s;
+  s.setstate(std::ios::badbit);  // as standard output on a full disk
+  Console con(&s);
+  try {
+    write_free(con, {" ENTER SETUP HERE"});
+    FAIL() << "no IoError";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.first_line(),
+              "linstab: fatal error 6: write error, console, file standard output");
+  }
+}
+
+// The whole program with its standard output on a full disk fails instead of
+// reporting success.
+TEST(ConsoleUnit, FullStandardOutputFailsTheProcess) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const fs::path dir = fs::temp_directory_path() / ("linstab-console-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(LINSTAB_SOURCE_DIR) / "examples/navion/navion.dat", dir / "navion.dat",
+                fs::copy_options::overwrite_existing);
+  const std::string cmd = "cd '" + dir.string() + "' && '" + LINSTAB_BINARY +
+                          "' > /dev/full 2> err.txt";
+  const int rc = std::system(cmd.c_str());
+  EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1) << rc;
+  std::ifstream f(dir / "err.txt");
+  std::string first;
+  std::getline(f, first);
+  EXPECT_EQ(first, "linstab: fatal error 6: write error, console, file standard output");
+  fs::remove_all(dir);
 }
 
 }  // namespace
