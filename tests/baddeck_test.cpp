@@ -176,14 +176,9 @@ TEST(BadDeck, EndsWithTheDiagnosticAndStatus1) {
 TEST(BadDeck, MissingDeckTouchesNothing) {
   ScratchDir dir;
   write_file(dir.path() / "STAB6.DAT", "old echo\r\n");
-  std::ostringstream errors;
-  RunConfig cfg;
-  cfg.deck = dir.path() / "navion.dat";
-  cfg.output_dir = dir.path();
-  cfg.errors = &errors;
-  linstab::Run run(cfg);
-  EXPECT_EQ(run_analysis(run), 1);
-  EXPECT_EQ(errors.str(), "linstab: fatal error 1: file not found, unit 4, file " +
+  const testing::RunOutput out = testing::run_in_dir(dir);
+  EXPECT_EQ(out.status, 1);
+  EXPECT_EQ(out.errors, "linstab: fatal error 1: file not found, unit 4, file " +
                               (dir.path() / "navion.dat").string() +
                               "\nlinstab:   the deck must exist; no file at this path\n");
   EXPECT_EQ(read_file(dir.path() / "STAB6.DAT"), "old echo\r\n");
@@ -196,14 +191,9 @@ TEST(BadDeck, EndlessStreamWithoutLineEnds) {
   if (!fs::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
   ScratchDir dir;
   fs::create_symlink("/dev/zero", dir.path() / "navion.dat");
-  std::ostringstream errors;
-  RunConfig cfg;
-  cfg.deck = dir.path() / "navion.dat";
-  cfg.output_dir = dir.path();
-  cfg.errors = &errors;
-  linstab::Run run(cfg);
-  EXPECT_EQ(run_analysis(run), 1);
-  EXPECT_EQ(errors.str(), "linstab: fatal error 5: read error, unit 4, file " +
+  const testing::RunOutput out = testing::run_in_dir(dir);
+  EXPECT_EQ(out.status, 1);
+  EXPECT_EQ(out.errors, "linstab: fatal error 5: read error, unit 4, file " +
                               (dir.path() / "navion.dat").string() +
                               "\nlinstab:   line 1 is longer than 16777216 characters: not a text "
                               "deck (a binary file, or no line ends)\n");

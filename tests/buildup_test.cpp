@@ -10,6 +10,7 @@
 
 #include "buildup/buildup.h"
 #include "eom/eom.h"
+#include "flight_fixture.h"
 
 namespace linstab {
 namespace {
@@ -49,17 +50,7 @@ struct StageRun {
 // The reference condition as SETUP and ANGLE leave it: speed, flow angles
 // (degrees), their trigonometry, body velocity and the flow-angle partials.
 void set_flight(State& s, double alpha_deg, double beta_deg, double vt, int idata) {
-  const double a = alpha_deg * kDtr, b = beta_deg * kDtr;
-  s.VT = vt;
-  s.SINA = std::sin(a);
-  s.COSA = std::cos(a);
-  s.SINB = std::sin(b);
-  s.COSB = std::cos(b);
-  s.TANA = std::tan(a);
-  s.TANB = std::tan(b);
-  s.U = (s.COSA * vt) * s.COSB;
-  s.V = s.SINB * vt;
-  s.W = (s.SINA * vt) * s.COSB;
+  testing::set_flight_condition(s, vt, alpha_deg * kDtr, beta_deg * kDtr);
   s.IDATA = idata;
   s.B = 33.4;
   s.CBAR = 5.7;

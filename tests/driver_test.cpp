@@ -201,14 +201,9 @@ TEST(Driver, DeckEndingEarlyKeepsTheEchoAndFails) {
 TEST(Driver, MissingDeckTouchesNoOutput) {
   ScratchDir dir;
   testing::write_file(dir.path() / "STAB8.DAT", "old report\r\n");
-  std::ostringstream errors;
-  RunConfig cfg;
-  cfg.deck = dir.path() / "navion.dat";
-  cfg.output_dir = dir.path();
-  cfg.errors = &errors;
-  linstab::Run run(cfg);
-  EXPECT_EQ(run_analysis(run), 1);
-  EXPECT_EQ(errors.str().substr(0, errors.str().find('\n')),
+  const RunOutput out = testing::run_in_dir(dir);
+  EXPECT_EQ(out.status, 1);
+  EXPECT_EQ(out.errors.substr(0, out.errors.find('\n')),
             "linstab: fatal error 1: file not found, unit 4, file " +
                 (dir.path() / "navion.dat").string());
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "STAB6.DAT"));

@@ -16,6 +16,7 @@
 
 #include "driver/run.h"
 #include "eom/eom.h"
+#include "flight_fixture.h"
 #include "linalg/linalg.h"
 
 namespace linstab {
@@ -34,16 +35,7 @@ RunConfig memory_config(std::ostream* console = nullptr) {
 // Reference condition of a deck given by speed and flow angles, as SETUP
 // derives it: body velocity and the flow-angle trigonometry.
 void set_flight(State& s, double VT, double alpha, double beta) {
-  s.VT = VT;
-  s.SINA = std::sin(alpha);
-  s.COSA = std::cos(alpha);
-  s.SINB = std::sin(beta);
-  s.COSB = std::cos(beta);
-  s.TANA = std::tan(alpha);
-  s.TANB = std::tan(beta);
-  s.U = VT * s.COSA * s.COSB;
-  s.V = VT * s.SINB;
-  s.W = VT * s.SINA * s.COSB;
+  testing::set_flight_condition(s, VT, alpha, beta);
 }
 
 // ---------------------------------------------------------------------------

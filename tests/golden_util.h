@@ -64,10 +64,9 @@ struct RunOutput {
   std::filesystem::path dir;  // the folder the run used
 };
 
-// Runs the deck text as navion.dat in the scratch folder, in process.
-inline RunOutput run_deck_text(const ScratchDir& dir, const std::string& deck,
-                               bool legacy_roots = false) {
-  write_file(dir.path() / "navion.dat", deck);
+// Runs whatever stands as navion.dat in the scratch folder (perhaps
+// nothing), in process.
+inline RunOutput run_in_dir(const ScratchDir& dir, bool legacy_roots = false) {
   std::ostringstream console, errors;
   RunConfig cfg;
   cfg.deck = dir.path() / "navion.dat";
@@ -84,6 +83,13 @@ inline RunOutput run_deck_text(const ScratchDir& dir, const std::string& deck,
   out.errors = errors.str();
   out.dir = dir.path();
   return out;
+}
+
+// Runs the deck text as navion.dat in the scratch folder, in process.
+inline RunOutput run_deck_text(const ScratchDir& dir, const std::string& deck,
+                               bool legacy_roots = false) {
+  write_file(dir.path() / "navion.dat", deck);
+  return run_in_dir(dir, legacy_roots);
 }
 
 inline RunOutput run_deck_file(const ScratchDir& dir, const std::filesystem::path& deck,
