@@ -2,7 +2,7 @@
 # example deck, `make test` builds and runs the whole test suite.  Both make
 # the developer build: warnings are errors.
 BUILD ?= build
-BUILD_TYPE ?= RelWithDebInfo
+BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLE ?= examples/navion
 CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DLINSTAB_WERROR=ON

@@ -2,14 +2,13 @@
 // couples an input to an output, its poles (eigenvalues), its transmission
 // zeros (finite generalized eigenvalues of the Rosenbrock system matrix, by
 // the QZ algorithm), the gain and the polynomials built from them.
-#include <Eigen/Eigenvalues>
-#include <Eigen/LU>
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
+#include "linalg/decompositions.h"
 #include "linstab/controls.h"
 
 namespace linstab {

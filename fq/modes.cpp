@@ -3,9 +3,9 @@
 // d(alpha-dot)/d(alpha) of the system matrix.
 #include "linstab/flying_qualities.h"
 
-#include <Eigen/Eigenvalues>
-
 #include <stdexcept>
+
+#include "linalg/decompositions.h"
 
 namespace linstab::fq {
 namespace {

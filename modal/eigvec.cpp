@@ -170,10 +170,9 @@ ModalResults eigvec_of_order(const Mat8& SYSMAT, bool verify, int IOPT) {
   // and replaced where the search accepted a root too early.
   if (verify) out.corrected = verify_roots(out.warnings, N, SYSMAT, out.COEF, out.EIGR, out.EIGI);
   if (!out.roots_converged && !out.corrected) {
-    out.warnings.push_back(
-        {WarningSource::Eigenvalues,
-         "the eigenvalue search did not converge (the system matrix holds values that are not "
-         "finite numbers); the eigenvalues and eigenvectors reported are not meaningful"});
+    add_warning(out.warnings, WarningSource::Eigenvalues,
+                "the eigenvalue search did not converge (the system matrix holds values that are not "
+                "finite numbers); the eigenvalues and eigenvectors reported are not meaningful");
   }
 
   // Stability gate: with IOPT >= 1 a system without a growing mode gets no

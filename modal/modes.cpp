@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/text.h"
+#include "linalg/decompositions.h"
 #include "linstab/modal.h"
 
 namespace linstab {

@@ -56,9 +56,6 @@
 // agree with them and are kept.
 #include "modal/verify.h"
 
-#include <Eigen/Eigenvalues>
-#include <Eigen/LU>
-
 #include <algorithm>
 #include <bit>
 #include <cfloat>
@@ -67,6 +64,7 @@
 #include <limits>
 #include <string>
 
+#include "linalg/decompositions.h"
 #include "recio/recio.h"
 
 namespace linstab {
@@ -534,11 +532,11 @@ bool verify_roots(std::vector<Warning>& warnings, int N, const Mat8& SYSMAT, con
   double NEWR[8], NEWI[8];
   storage_order(N, rc, W, partner, NEWR, NEWI);
 
-  warnings.push_back(
-      {WarningSource::Eigenvalues,
-       "the root search of the characteristic polynomial accepted roots that are not eigenvalues "
+  add_warning(
+      warnings, WarningSource::Eigenvalues,
+      "the root search of the characteristic polynomial accepted roots that are not eigenvalues "
       "of the system matrix; the eigenvalues and eigenvectors are reported from a backward-stable "
-      "eigenvalue computation instead (--legacy-roots reports the search's roots)"});
+      "eigenvalue computation instead (--legacy-roots reports the search's roots)");
   for (int i = 0; i < N; ++i) {
     const std::string was = e13_6(EIGR[i]) + " +I " + e13_6(EIGI[i]);
     const std::string now = e13_6(NEWR[i]) + " +I " + e13_6(NEWI[i]);

@@ -79,16 +79,14 @@ void build_analysis(const Deck& deck, Analysis& a) {
   if (deck.derivative_source == 2) {
     READ2(deck, s, d);
     ANGLE(s);
-    a.warnings.push_back(
-        {WarningSource::DirectInput,
-         "the directly given derivatives (INFO2 = 2) were read but are not applied to the "
-         "matrices: the system matrix holds no aerodynamic derivatives"});
+    add_warning(a.warnings, WarningSource::DirectInput,
+                "the directly given derivatives (INFO2 = 2) were read but are not applied to the "
+                "matrices: the system matrix holds no aerodynamic derivatives");
   } else if (deck.derivative_source == 3) {
     READ3(deck, d);
-    a.warnings.push_back(
-        {WarningSource::DirectInput,
-         "the directly given derivatives (INFO2 = 3) were read but are not applied to the "
-         "matrices: the system matrix holds no aerodynamic derivatives"});
+    add_warning(a.warnings, WarningSource::DirectInput,
+                "the directly given derivatives (INFO2 = 3) were read but are not applied to the "
+                "matrices: the system matrix holds no aerodynamic derivatives");
     call_xzd = false;
   } else {
     ACCEL(deck, s, a.accel, d.DFDUD, d.DFDVD, d.DFDWD, d.DFDPD, d.DFDQD, d.DFDRD);
@@ -112,10 +110,9 @@ void build_analysis(const Deck& deck, Analysis& a) {
                               " values that are not finite numbers (see the E echo in "
                               "STAB6.DAT): the system matrix is not meaningful"});
   } else if (d.DET == 0.0) {
-    a.warnings.push_back(
-        {WarningSource::InertiaMatrix,
-         "the inertia matrix E is singular (determinant 0; check the mass, the inertias and "
-         "the added masses): the system matrix is not meaningful"});
+    add_warning(a.warnings, WarningSource::InertiaMatrix,
+                "the inertia matrix E is singular (determinant 0; check the mass, the inertias and "
+                "the added masses): the system matrix is not meaningful");
   }
   GMPRD(d.E.data(), d.Z.data(), d.ASYS.data(), 8, 8, 8);
   TRANS(s, d.ASYS, d.ATRANS, d.T);

@@ -1,10 +1,11 @@
 // The bridge from a finished run to the plain inputs of the responses.
 #include "response/from_results.h"
 
-#include <Eigen/Eigenvalues>
 
 #include <cmath>
 #include <stdexcept>
+
+#include "linalg/decompositions.h"
 
 namespace linstab::response {
 namespace {

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "linalg/decompositions.h"
 #include "response/response.h"
 #include "response/text.h"
 

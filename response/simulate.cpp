@@ -12,14 +12,13 @@
 // in the repeated product grows at most linearly with the number of steps;
 // the last state is computed again directly as exp(A t) x0 and the
 // difference is reported (step_error).
-#include <unsupported/Eigen/MatrixFunctions>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <string>
 
+#include "linalg/exponential.h"
 #include "response/response.h"
 
 namespace linstab::response {

@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+#include "linalg/decompositions.h"
+
 namespace linstab::study {
 namespace {
 

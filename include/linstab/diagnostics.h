@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace linstab {
 
@@ -62,5 +63,14 @@ struct Warning {
   WarningSource source = WarningSource::FlightCondition;  // the step that raised it
   std::string message;  // the text shown after "linstab: warning: "
 };
+
+// Appends a warning with a fixed message.  (Assigned in place: GCC 12 at -O3
+// takes the move of a temporary Warning built from a literal for an
+// out-of-bounds copy.)
+inline void add_warning(std::vector<Warning>& warnings, WarningSource source, const char* message) {
+  Warning& w = warnings.emplace_back();
+  w.source = source;
+  w.message = message;
+}
 
 }  // namespace linstab
