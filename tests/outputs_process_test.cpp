@@ -350,7 +350,8 @@ TEST(FormerFiles, TwoRunsIntoOneFolder) {
   testing::HeldPipe deck(dir.path() / "deck");
   ASSERT_TRUE(deck.ok());
   const pid_t first = testing::spawn_linstab(dir.path(), {"-q", "deck"}, -1, -1, -1);
-  ASSERT_TRUE(testing::wait_for_file(dir.path(), {".tmp"}));
+  // Both temporaries (echo and report) are there once it waits for the deck.
+  ASSERT_TRUE(testing::wait_for_file(dir.path(), {".tmp"}, 2));
   const auto during = snapshot(dir.path());
   const std::vector<std::pair<std::string, fs::path>> second = {
       {"$LINSTAB -q", dir.path()},

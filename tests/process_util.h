@@ -68,16 +68,21 @@ inline int wait_for(pid_t pid) {
   return st;
 }
 
-// Waits (up to 20 s) until `dir` holds a file whose name ends in one of
-// `suffixes`.
-inline bool wait_for_file(const std::filesystem::path& dir,
-                          const std::vector<std::string>& suffixes) {
+// Waits (up to 20 s) until `dir` holds `count` files whose names end in one
+// of `suffixes`.
+inline bool wait_for_file(const std::filesystem::path& dir, const std::vector<std::string>& suffixes,
+                          std::size_t count = 1) {
   for (int i = 0; i < 2000; ++i) {
+    std::size_t found = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
       const std::string n = e.path().filename().string();
       for (const std::string& s : suffixes)
-        if (n.size() >= s.size() && n.compare(n.size() - s.size(), s.size(), s) == 0) return true;
+        if (n.size() >= s.size() && n.compare(n.size() - s.size(), s.size(), s) == 0) {
+          ++found;
+          break;
+        }
     }
+    if (found >= count) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
