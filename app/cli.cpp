@@ -31,6 +31,7 @@
 
 #include "frontend/api.h"
 #include "frontend/flying_qualities.h"
+#include "frontend/json_writer.h"
 #include "response/from_results.h"
 #include "recio/recio.h"
 
@@ -670,10 +671,10 @@ int run(int argc, char** argv, recio::TempWatcher* watcher) {
   // The JSON results, with the fields the analyses add.
   const auto json_text = [&] {
     std::string text = api::results_json(results, json_schema, fq);
-    if (json_fields.empty()) return text;
-    nlohmann::ordered_json j = nlohmann::ordered_json::parse(text);
-    for (auto& [name, value] : json_fields) j[name] = std::move(value);
-    return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    for (const auto& [name, value] : json_fields)
+      api::append_member(text, name,
+                         value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    return text;
   };
   if (json_to_stdout) {
     if (const int err = write_all(1, json_text()); err != 0) {
