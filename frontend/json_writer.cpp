@@ -68,9 +68,16 @@ void JsonWriter::separate() {
     return;
   }
   if (depth_ == 0) return;
-  out_ += empty_ ? "\n" : ",\n";
+  // The separator, the newline and the indentation in one piece.
+  static constexpr std::string_view kBreak = ",\n                                                  ";
+  const auto indent = static_cast<std::size_t>(2 * depth_);
+  if (indent + 2 <= kBreak.size()) {
+    out_.append(kBreak.substr(empty_ ? 1 : 0, indent + (empty_ ? 1 : 2)));
+  } else {
+    out_ += empty_ ? "\n" : ",\n";
+    out_.append(indent, ' ');
+  }
   empty_ = false;
-  out_.append(static_cast<std::size_t>(2 * depth_), ' ');
 }
 
 void JsonWriter::open(char bracket) {
