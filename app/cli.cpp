@@ -31,6 +31,7 @@
 
 #include "frontend/api.h"
 #include "frontend/flying_qualities.h"
+#include "frontend/json_writer.h"
 #include "response/from_results.h"
 #include "recio/recio.h"
 
@@ -595,10 +596,14 @@ int run(int argc, char** argv, recio::TempWatcher* watcher) {
     verdicts = api::assess(results, *cls, *cat, require_level);
   const api::FlyingQualities* fq = verdicts ? &*verdicts : nullptr;
 
-  // Fields the analyses add to the JSON results, after the run's own.
-  std::vector<std::pair<const char*, nlohmann::ordered_json>> json_fields;
+  // Fields the analyses add to the JSON results, after the run's own: each
+  // value as JSON text.
+  std::vector<std::pair<const char*, std::string>> json_fields;
+  const auto dumped = [](const nlohmann::ordered_json& j) {
+    return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  };
   const response::ModeShapeReport shape_report = response::mode_shape_report(results);
-  if (!shape_report.json.is_null()) json_fields.emplace_back("mode_shapes", shape_report.json);
+  if (!shape_report.json.empty()) json_fields.emplace_back("mode_shapes", shape_report.json);
 
   if (summary && !study.requested()) {
     // With the JSON on standard output the summary goes to standard error.
@@ -657,7 +662,7 @@ int run(int argc, char** argv, recio::TempWatcher* watcher) {
   if (!run_controls(controls_options, deck, results, summary, put, print_controls, forcing,
                     json_path.empty() ? nullptr : &controls_json))
     status = status == 0 ? recio::kIoFailureExitStatus : status;
-  if (!controls_json.is_null()) json_fields.emplace_back("controls", std::move(controls_json));
+  if (!controls_json.is_null()) json_fields.emplace_back("controls", dumped(controls_json));
   // The time response and the mode-shape plot; the response as `responses`.
   const auto response_note = [&](const std::string& line) {
     if (options.console != nullptr) *options.console << line << std::flush;
@@ -666,14 +671,12 @@ int run(int argc, char** argv, recio::TempWatcher* watcher) {
   if (!write_responses(results, response_options, put, response_note, forcing,
                        json_path.empty() ? nullptr : &responses_json))
     status = status == 0 ? recio::kIoFailureExitStatus : status;
-  if (!responses_json.is_null()) json_fields.emplace_back("responses", std::move(responses_json));
+  if (!responses_json.is_null()) json_fields.emplace_back("responses", dumped(responses_json));
   // The JSON results, with the fields the analyses add.
   const auto json_text = [&] {
     std::string text = api::results_json(results, json_schema, fq);
-    if (json_fields.empty()) return text;
-    nlohmann::ordered_json j = nlohmann::ordered_json::parse(text);
-    for (auto& [name, value] : json_fields) j[name] = std::move(value);
-    return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    for (const auto& [name, value] : json_fields) api::append_member(text, name, value);
+    return text;
   };
   if (json_to_stdout) {
     if (const int err = write_all(1, json_text()); err != 0) {

@@ -1,6 +1,7 @@
 // Time of what the front end adds to a run of the Navion example: the run
 // through the in-process interface (results gathered, modes named), and the
-// mode summary, the JSON results and the s-plane plot written from them.
+// mode summary, the JSON results (schema 1 and 2) and the s-plane plot
+// written from them.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -48,11 +49,17 @@ void write_results(benchmark::State& state) {
   }
 }
 
+std::string json_schema2(const linstab::api::Results& r) {
+  return linstab::api::results_json(r, linstab::api::kSchemaVersion);
+}
+
 void BM_ModeSummary(benchmark::State& state) { write_results<linstab::api::mode_summary>(state); }
 void BM_JsonResults(benchmark::State& state) { write_results<linstab::api::results_json>(state); }
+void BM_JsonResultsSchema2(benchmark::State& state) { write_results<json_schema2>(state); }
 void BM_SplanePlot(benchmark::State& state) { write_results<linstab::api::splane_svg>(state); }
 BENCHMARK(BM_ModeSummary);
 BENCHMARK(BM_JsonResults);
+BENCHMARK(BM_JsonResultsSchema2);
 BENCHMARK(BM_SplanePlot);
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frontend/api.h"
@@ -29,18 +31,16 @@ constexpr double kDampings[] = {0.1, 0.2, 0.3, 0.5, 0.7, 0.9};
 
 // A screen coordinate with two decimals.
 std::string num(double x) {
-  if (!std::isfinite(x)) x = 0.0;
-  char buf[32];
-  const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 2);
-  std::string s(buf, res.ptr);
-  if (s == "-0.00") s = "0.00";
+  std::string s;
+  append_fixed2(s, x);
   return s;
 }
 
+// x with three significant digits, as %.3g writes it.
 std::string short_num(double x) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.3g", x);
-  return buf;
+  const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 3);
+  return std::string(buf, res.ptr);
 }
 
 // Length of the UTF-8 sequence starting at s[i], or 0 if it is not one.
@@ -54,13 +54,24 @@ std::size_t utf8_length(const std::string& s, std::size_t i) {
   return n;
 }
 
-// Text for XML: markup characters as entities, tab, LF and CR as blanks,
-// whatever XML cannot carry (bytes that are not UTF-8, a title in another
-// encoding) as U+FFFD.
-std::string escape(const std::string& raw) {
+// Appends text for XML: markup characters as entities, LF and CR as
+// blanks, whatever XML cannot carry (bytes that are not UTF-8, a title in
+// another encoding) as U+FFFD.
+void append_escaped(std::string& out, std::string_view raw) {
+  bool plain = true;  // printable ASCII (or tab) without markup characters: as it is
+  for (const char c : raw) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b < 0x20 && c != '\t') || b >= 0x80 || c == '&' || c == '<' || c == '>' || c == '"' ||
+        c == '\'') {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) {
+    out += raw;
+    return;
+  }
   const std::string s = recio::xml_text(raw);
-  std::string out;
-  out.reserve(s.size());
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
     const auto b = static_cast<unsigned char>(c);
@@ -83,6 +94,11 @@ std::string escape(const std::string& raw) {
       default: out += (b < 0x20 && c != '\t') ? ' ' : c;
     }
   }
+}
+
+std::string escape(std::string_view raw) {
+  std::string out;
+  append_escaped(out, raw);
   return out;
 }
 
@@ -109,11 +125,11 @@ int decimals(double step) {
 // below 0.001 or above 10000, a compact engineering form ("20e-21").
 std::string tick_text(double v, double step) {
   if (std::fabs(v) < 0.5 * step) return "0";
-  char buf[48];
+  char buf[400];  // room for any double in fixed form
   const int k = static_cast<int>(std::floor(std::log10(step) + 1e-9));
   if (k >= -3 && k <= 4) {
-    std::snprintf(buf, sizeof buf, "%.*f", decimals(step), v);
-    return buf;
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals(step));
+    return std::string(buf, res.ptr);
   }
   const int e3 = 3 * static_cast<int>(std::floor(k / 3.0));
   std::snprintf(buf, sizeof buf, "%.0fe%d", v / std::pow(10.0, e3), e3);
@@ -206,21 +222,36 @@ void frame(Panel& p, const std::vector<const Root*>& roots) {
   }
 }
 
+// A screen coordinate, written with two decimals.
+struct Num {
+  double x;
+};
+
 class Svg {
  public:
   std::string s;
-  void line(double x1, double y1, double x2, double y2, const std::string& attrs) {
-    s += "<line x1=\"" + num(x1) + "\" y1=\"" + num(y1) + "\" x2=\"" + num(x2) + "\" y2=\"" +
-         num(y2) + "\" " + attrs + "/>\n";
+  // Appends the parts in turn: text as it is, a Num with two decimals.
+  template <class... Parts>
+  void add(const Parts&... parts) {
+    (put(parts), ...);
   }
-  void text(double x, double y, const std::string& t, const std::string& attrs) {
-    s += "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\" " + attrs + ">" + escape(t) +
-         "</text>\n";
+  void line(double x1, double y1, double x2, double y2, std::string_view attrs) {
+    add("<line x1=\"", Num{x1}, "\" y1=\"", Num{y1}, "\" x2=\"", Num{x2}, "\" y2=\"", Num{y2},
+        "\" ", attrs, "/>\n");
   }
-  void rect(double x, double y, double w, double h, const std::string& attrs) {
-    s += "<rect x=\"" + num(x) + "\" y=\"" + num(y) + "\" width=\"" + num(w) + "\" height=\"" +
-         num(h) + "\" " + attrs + "/>\n";
+  void text(double x, double y, std::string_view t, std::string_view attrs) {
+    add("<text x=\"", Num{x}, "\" y=\"", Num{y}, "\" ", attrs, ">");
+    append_escaped(s, t);
+    s += "</text>\n";
   }
+  void rect(double x, double y, double w, double h, std::string_view attrs) {
+    add("<rect x=\"", Num{x}, "\" y=\"", Num{y}, "\" width=\"", Num{w}, "\" height=\"", Num{h},
+        "\" ", attrs, "/>\n");
+  }
+
+ private:
+  void put(std::string_view t) { s += t; }
+  void put(Num n) { append_fixed2(s, n.x); }
 };
 
 // A screen box, to keep labels apart.
@@ -338,11 +369,11 @@ std::vector<BoundaryLabel> draw_boundaries(Svg& g, const Panel& p, const std::ve
   constexpr double fs = 9.5;
   for (const Boundary& b : bs) {
     const auto pts = boundary_points(b, p);
-    std::string d;
-    for (const auto& [x, y] : pts) d += (d.empty() ? "M " : " L ") + num(p.sx(x)) + " " + num(p.sy(y));
-    g.s += "<path class=\"fq-boundary\" d=\"" + d + "\" fill=\"none\" stroke=\"" + b.colour +
-           "\" stroke-opacity=\"0.55\" stroke-width=\"1.1\"" +
-           (b.level == 2 ? " stroke-dasharray=\"6 4\"" : "") + "/>\n";
+    g.s += "<path class=\"fq-boundary\" d=\"";
+    for (std::size_t i = 0; i < pts.size(); ++i)
+      g.add(i == 0 ? "M " : " L ", Num{p.sx(pts[i].first)}, " ", Num{p.sy(pts[i].second)});
+    g.add("\" fill=\"none\" stroke=\"", b.colour, "\" stroke-opacity=\"0.55\" stroke-width=\"1.1\"",
+          b.level == 2 ? " stroke-dasharray=\"6 4\"" : "", "/>\n");
     const double tw = text_width(b.label, fs);
     bool done = false;
     for (std::size_t i = pts.size() - 1; i > 0 && !done; --i) {
@@ -394,10 +425,9 @@ void draw_panel(Svg& g, const Panel& p, const std::vector<Root>& roots, bool ins
   const std::vector<Label> labels = place_labels(p, roots, inset, placed);
   const double small = inset ? 9.5 : 10.5;
 
-  const std::string clip = "clip-" + id;
-  g.s += "<g class=\"panel\" id=\"" + id + "\">\n";
-  g.s += "<clipPath id=\"" + clip + "\"><rect x=\"" + num(p.x0) + "\" y=\"" + num(p.y0) +
-         "\" width=\"" + num(p.w) + "\" height=\"" + num(p.h) + "\"/></clipPath>\n";
+  g.add("<g class=\"panel\" id=\"", id, "\">\n");
+  g.add("<clipPath id=\"clip-", id, "\"><rect x=\"", Num{p.x0}, "\" y=\"", Num{p.y0}, "\" width=\"",
+        Num{p.w}, "\" height=\"", Num{p.h}, "\"/></clipPath>\n");
   g.rect(p.x0, p.y0, p.w, p.h, "fill=\"#ffffff\"");
   if (p.xmax > 0.0) {
     const double x = std::max(p.x0, p.sx(0.0));
@@ -405,7 +435,7 @@ void draw_panel(Svg& g, const Panel& p, const std::vector<Root>& roots, bool ins
     g.text(p.x0 + p.w - 6, p.y0 + 16, "unstable",
            "class=\"unstable-label\" text-anchor=\"end\" font-size=\"12\" fill=\"#b03030\"");
   }
-  g.s += "<g clip-path=\"url(#" + clip + ")\">\n";
+  g.add("<g clip-path=\"url(#clip-", id, ")\">\n");
   const long kx0 = static_cast<long>(std::ceil(p.xmin / p.step));
   const long kx1 = static_cast<long>(std::floor(p.xmax / p.step));
   const long ky0 = static_cast<long>(std::ceil(p.ymin / p.step));
@@ -424,9 +454,9 @@ void draw_panel(Svg& g, const Panel& p, const std::vector<Root>& roots, bool ins
   std::vector<std::pair<double, double>> arc_labels;  // radius, label position angle
   for (int k = 1; k * rstep <= reach; ++k) {
     const double r = k * rstep;
-    g.s += "<path class=\"wn-arc\" d=\"M " + num(p.sx(0)) + " " + num(p.sy(r)) + " A " +
-           num(p.px(r)) + " " + num(p.px(r)) + " 0 0 0 " + num(p.sx(0)) + " " + num(p.sy(-r)) +
-           "\" fill=\"none\" stroke=\"#9aa9c0\" stroke-width=\"1\" stroke-dasharray=\"4 3\"/>\n";
+    g.add("<path class=\"wn-arc\" d=\"M ", Num{p.sx(0)}, " ", Num{p.sy(r)}, " A ", Num{p.px(r)}, " ",
+          Num{p.px(r)}, " 0 0 0 ", Num{p.sx(0)}, " ", Num{p.sy(-r)},
+          "\" fill=\"none\" stroke=\"#9aa9c0\" stroke-width=\"1\" stroke-dasharray=\"4 3\"/>\n");
   }
   // Constant-damping rays from the origin into the stable half-plane.
   std::vector<std::pair<double, double>> ray_ends;  // label position per ray
@@ -435,9 +465,9 @@ void draw_panel(Svg& g, const Panel& p, const std::vector<Root>& roots, bool ins
     double t = p.ymax / c;
     if (p.xmin < 0.0) t = std::min(t, -p.xmin / z);
     for (double sgn : {1.0, -1.0})
-      g.s += "<line class=\"zeta-ray\" x1=\"" + num(p.sx(0)) + "\" y1=\"" + num(p.sy(0)) +
-             "\" x2=\"" + num(p.sx(-z * t)) + "\" y2=\"" + num(p.sy(sgn * c * t)) +
-             "\" stroke=\"#b8c4a8\" stroke-width=\"1\"/>\n";
+      g.add("<line class=\"zeta-ray\" x1=\"", Num{p.sx(0)}, "\" y1=\"", Num{p.sy(0)}, "\" x2=\"",
+            Num{p.sx(-z * t)}, "\" y2=\"", Num{p.sy(sgn * c * t)},
+            "\" stroke=\"#b8c4a8\" stroke-width=\"1\"/>\n");
     ray_ends.push_back({-z * t, c * t});
   }
   const std::vector<BoundaryLabel> bound_labels = draw_boundaries(g, p, bounds, placed);
@@ -457,6 +487,8 @@ void draw_panel(Svg& g, const Panel& p, const std::vector<Root>& roots, bool ins
            "class=\"fq-label\" font-size=\"9.5\" fill=\"" + l.b->colour + "\" fill-opacity=\"0.9\"");
   }
   // Labels of the reference lines, where they do not hide a root or its label.
+  const std::string zeta_attrs = "class=\"zeta-label\" font-size=\"" + num(small) + "\" fill=\"#6f8050\"";
+  const std::string wn_attrs = "class=\"wn-label\" font-size=\"" + num(small) + "\" fill=\"#6a7a90\"";
   for (std::size_t i = 0; i < ray_ends.size(); ++i) {
     char lab[24];
     std::snprintf(lab, sizeof lab, "\xce\xb6 %.1f", kDampings[i]);
@@ -468,7 +500,7 @@ void draw_panel(Svg& g, const Panel& p, const std::vector<Root>& roots, bool ins
     const Box b{lx, ly - small, lx + tw, ly + 2};
     if (clashes(b, placed)) continue;
     placed.push_back(b);
-    g.text(lx, ly, lab, "class=\"zeta-label\" font-size=\"" + num(small) + "\" fill=\"#6f8050\"");
+    g.text(lx, ly, lab, zeta_attrs);
   }
   const double a = 168.0 * std::acos(-1.0) / 180.0;
   for (int k = 1; k * rstep <= reach; ++k) {
@@ -479,22 +511,23 @@ void draw_panel(Svg& g, const Panel& p, const std::vector<Root>& roots, bool ins
     const Box b{x + 2, y - 3 - small, x + 2 + tw, y - 1};
     if (b.x0 < p.x0 || b.y0 < p.y0 || clashes(b, placed)) continue;
     placed.push_back(b);
-    g.text(x + 2, y - 3, lab, "class=\"wn-label\" font-size=\"" + num(small) + "\" fill=\"#6a7a90\"");
+    g.text(x + 2, y - 3, lab, wn_attrs);
   }
 
   // Ticks and their values on the lower and left edges.
   const int fs = inset ? 10 : 12;
+  const std::string size = std::to_string(fs);
+  const std::string below = "class=\"tick-label\" text-anchor=\"middle\" font-size=\"" + size + "\"";
+  const std::string left = "class=\"tick-label\" text-anchor=\"end\" font-size=\"" + size + "\"";
   for (long k = kx0; k <= kx1; ++k) {
     const double x = p.sx(k * p.step);
     g.line(x, p.y0 + p.h, x, p.y0 + p.h + 5, "class=\"tick\" stroke=\"#333333\"");
-    g.text(x, p.y0 + p.h + 8 + fs, tick_text(k * p.step, p.step),
-           "class=\"tick-label\" text-anchor=\"middle\" font-size=\"" + std::to_string(fs) + "\"");
+    g.text(x, p.y0 + p.h + 8 + fs, tick_text(k * p.step, p.step), below);
   }
   for (long k = ky0; k <= ky1; ++k) {
     const double y = p.sy(k * p.step);
     g.line(p.x0 - 5, y, p.x0, y, "class=\"tick\" stroke=\"#333333\"");
-    g.text(p.x0 - 8, y + fs / 3.0, tick_text(k * p.step, p.step),
-           "class=\"tick-label\" text-anchor=\"end\" font-size=\"" + std::to_string(fs) + "\"");
+    g.text(p.x0 - 8, y + fs / 3.0, tick_text(k * p.step, p.step), left);
   }
 
   // The roots: a cross for each, then the labels.
@@ -504,8 +537,11 @@ void draw_panel(Svg& g, const Panel& p, const std::vector<Root>& roots, bool ins
     if (!p.inside(x, y)) continue;
     const std::string tip = r.label + ": " + short_num(r.re) + (r.im < 0 ? " - " : " + ") +
                             short_num(std::fabs(r.im)) + "i rad/s";
-    g.s += "<g class=\"root\" data-mode=\"" + escape(r.label) + "\"><title>" + escape(tip) +
-           "</title>\n";
+    g.s += "<g class=\"root\" data-mode=\"";
+    append_escaped(g.s, r.label);
+    g.s += "\"><title>";
+    append_escaped(g.s, tip);
+    g.s += "</title>\n";
     const std::string st =
         "stroke=\"" + r.colour + "\" stroke-width=\"2.4\" stroke-linecap=\"round\"";
     g.line(x - d, y - d, x + d, y + d, st);
@@ -775,7 +811,7 @@ std::string splane_svg(const Results& r, const FlyingQualities* fq) {
   }
   g.s += "</g>\n";
   g.s += "</svg>\n";
-  return g.s;
+  return std::move(g.s);
 }
 
 }  // namespace linstab::api

@@ -90,7 +90,7 @@ ModeShapeReport mode_shape_report(const api::Results& r) {
   } catch (const std::invalid_argument&) {
     // A system matrix that is not finite: no mode has a shape.
   }
-  report.json = mode_shapes_json(shapes);
+  report.json = mode_shapes_text(shapes);
   const std::string lines = mode_shape_summary(shapes);
   if (!lines.empty()) report.summary = "\n" + lines;
   return report;

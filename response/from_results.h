@@ -37,11 +37,11 @@ ResponseCase response_case(const RunModel& m, const std::string& spec, std::opti
 
 // What the mode shapes add to a complete run with eigen-analysis: the
 // amplitude-ratio lines for the mode summary (after a blank line; "" when
-// no mode has one) and the `mode_shapes` field of the JSON results (null
+// no mode has one) and the `mode_shapes` field of the JSON results (none
 // for a run that did not complete or has no eigen-analysis).
 struct ModeShapeReport {
   std::string summary;  // lines after the mode table
-  Json json;            // the `mode_shapes` array, or null
+  std::string json;     // the `mode_shapes` array as JSON text (indented as at the top level), or ""
 };
 ModeShapeReport mode_shape_report(const api::Results& r);
 

@@ -304,7 +304,9 @@ Json response_json(const ResponseCase& c);
 // The mode-shape diagrams: one phasor diagram per mode, SVG text.
 std::string mode_shapes_svg(const std::string& title, const std::vector<ModeShape>& shapes,
                             int not_shown);
-// The mode shapes as a JSON array (the `mode_shapes` field).
+// The mode shapes as a JSON array (the `mode_shapes` field), as text
+// indented as dump(2) indents it, and as a value.
+std::string mode_shapes_text(const std::vector<ModeShape>& shapes);
 Json mode_shapes_json(const std::vector<ModeShape>& shapes);
 
 }  // namespace linstab::response

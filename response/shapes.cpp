@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "frontend/json_writer.h"
 #include "response/response.h"
 #include "response/text.h"
 
@@ -22,10 +23,6 @@ enum : std::size_t { kV = 0, kAlpha = 1, kTheta = 3, kBeta = 4, kPhi = 7 };
 std::optional<std::complex<double>> ratio(const ComplexVector& z, std::size_t num, std::size_t den) {
   if (!(std::abs(z[den]) > kSmallComponent)) return std::nullopt;
   return z[num] / z[den];
-}
-
-Json number(const std::optional<double>& x) {
-  return x && std::isfinite(*x) ? Json(*x) : Json(nullptr);
 }
 
 }  // namespace
@@ -87,36 +84,47 @@ std::string mode_shape_summary(const std::vector<ModeShape>& shapes) {
   return "Amplitude ratios (eigenvector, V as V/VT, angles in rad):\n" + out;
 }
 
-Json mode_shapes_json(const std::vector<ModeShape>& shapes) {
-  Json out = Json::array();
+std::string mode_shapes_text(const std::vector<ModeShape>& shapes) {
+  std::string out;
+  out.reserve(1024 + 2048 * shapes.size());
+  api::JsonWriter w(out);
+  w.begin_array();
   for (const ModeShape& s : shapes) {
-    Json j = Json::object();
-    j["name"] = s.name;
-    j["eigenvalues"] = s.eigenvalues;
-    Json& ev = j["eigenvalue"] = Json::object();
-    ev["re"] = s.eigenvalue.real();
-    ev["im"] = s.eigenvalue.imag();
-    j["natural_frequency_rad_s"] = number(s.natural_frequency);
-    j["damping_ratio"] = number(s.damping_ratio);
-    j["time_constant_s"] = number(s.time_constant);
-    Json& comps = j["components"] = Json::array();
+    w.begin_object();
+    w.key("name").value(s.name);
+    w.key("eigenvalues").begin_array();
+    for (int i : s.eigenvalues) w.value(i);
+    w.end_array();
+    w.key("eigenvalue").begin_object();
+    w.key("re").value(s.eigenvalue.real());
+    w.key("im").value(s.eigenvalue.imag());
+    w.end_object();
+    w.key("natural_frequency_rad_s").value(s.natural_frequency);
+    w.key("damping_ratio").value(s.damping_ratio);
+    w.key("time_constant_s").value(s.time_constant);
+    w.key("components").begin_array();
     for (std::size_t i = 0; i < 8; ++i) {
-      Json c = Json::object();
-      c["state"] = kStateNames[i];
-      c["re"] = s.components[i].real();
-      c["im"] = s.components[i].imag();
-      c["magnitude"] = std::abs(s.components[i]);
-      c["phase_deg"] = std::arg(s.components[i]) * 180.0 / kPi;
-      comps.push_back(std::move(c));
+      w.begin_object();
+      w.key("state").value(kStateNames[i]);
+      w.key("re").value(s.components[i].real());
+      w.key("im").value(s.components[i].imag());
+      w.key("magnitude").value(std::abs(s.components[i]));
+      w.key("phase_deg").value(std::arg(s.components[i]) * 180.0 / kPi);
+      w.end_object();
     }
-    Json& r = j["amplitude_ratios"] = Json::object();
-    r["bank_to_sideslip"] = number(s.amplitude_ratios.bank_to_sideslip);
-    r["bank_to_sideslip_phase_deg"] = number(s.amplitude_ratios.bank_to_sideslip_phase_deg);
-    r["pitch_to_speed"] = number(s.amplitude_ratios.pitch_to_speed);
-    r["alpha_to_pitch"] = number(s.amplitude_ratios.alpha_to_pitch);
-    out.push_back(std::move(j));
+    w.end_array();
+    w.key("amplitude_ratios").begin_object();
+    w.key("bank_to_sideslip").value(s.amplitude_ratios.bank_to_sideslip);
+    w.key("bank_to_sideslip_phase_deg").value(s.amplitude_ratios.bank_to_sideslip_phase_deg);
+    w.key("pitch_to_speed").value(s.amplitude_ratios.pitch_to_speed);
+    w.key("alpha_to_pitch").value(s.amplitude_ratios.alpha_to_pitch);
+    w.end_object();
+    w.end_object();
   }
+  w.end_array();
   return out;
 }
+
+Json mode_shapes_json(const std::vector<ModeShape>& shapes) { return Json::parse(mode_shapes_text(shapes)); }
 
 }  // namespace linstab::response

@@ -9,6 +9,7 @@
 #include "bindings.h"
 #include "frontend/api.h"
 #include "frontend/flying_qualities.h"
+#include "frontend/json_writer.h"
 #include "response/from_results.h"
 
 namespace linstab::python {
@@ -88,12 +89,10 @@ results and the s-plane plot, as the command line's --summary, --json and
       .def("json",
            [](const RunResult& r) {
              // As the command line writes it: the run's fields, then the mode shapes.
-             const std::string text = api::results_json(r.results, api::kSchemaVersion);
+             std::string text = api::results_json(r.results, api::kSchemaVersion);
              const response::ModeShapeReport shapes = response::mode_shape_report(r.results);
-             if (shapes.json.is_null()) return text;
-             nlohmann::ordered_json j = nlohmann::ordered_json::parse(text);
-             j["mode_shapes"] = shapes.json;
-             return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+             if (!shapes.json.empty()) api::append_member(text, "mode_shapes", shapes.json);
+             return text;
            },
            "The JSON results (--json).")
       .def("splane_svg", [](const RunResult& r) { return api::splane_svg(r.results); },
