@@ -75,10 +75,15 @@ void balance(Eigen::MatrixXd& A, Eigen::VectorXd& b, Eigen::RowVectorXd& c) {
 }
 
 // Roots in the order of the report: a complex pair with its positive
-// imaginary part first, larger modulus first.
+// imaginary part first, larger modulus first, roots that are not numbers
+// last.
 void order_roots(std::vector<std::complex<double>>& r) {
-  std::sort(r.begin(), r.end(), [](std::complex<double> x, std::complex<double> y) {
-    if (std::abs(x) != std::abs(y)) return std::abs(x) > std::abs(y);
+  const auto size = [](std::complex<double> x) {
+    const double m = std::abs(x);
+    return std::isnan(m) ? -1.0 : m;
+  };
+  std::sort(r.begin(), r.end(), [&](std::complex<double> x, std::complex<double> y) {
+    if (size(x) != size(y)) return size(x) > size(y);
     return x.imag() > y.imag();
   });
   // Pair each root whose imaginary part is not zero with its conjugate.
@@ -158,8 +163,12 @@ TransferFunction transfer_function(const StateSpace& ss, int input, int output) 
   // Poles: the eigenvalues of the subsystem.
   std::vector<std::complex<double>> poles;
   {
+    // A subsystem the solver cannot reduce (values that are not finite
+    // numbers) has poles that are not numbers either.
     Eigen::EigenSolver<Eigen::MatrixXd> es(tf.A, false);
-    for (Eigen::Index k = 0; k < n; ++k) poles.push_back(es.eigenvalues()(k));
+    const bool solved = es.info() == Eigen::Success;
+    for (Eigen::Index k = 0; k < n; ++k)
+      poles.push_back(solved ? es.eigenvalues()(k) : std::complex<double>(NAN, NAN));
   }
   order_roots(poles);
   tf.denominator = from_roots(1.0, poles);
@@ -204,15 +213,17 @@ TransferFunction transfer_function(const StateSpace& ss, int input, int output) 
     M.bottomLeftCorner(1, n) = -c;
     N.topLeftCorner(n, n).setIdentity();
     Eigen::GeneralizedEigenSolver<Eigen::MatrixXd> qz(M, N, false);
+    const bool solved = qz.info() == Eigen::Success;
     struct Root {
       std::complex<double> value;
       double size;  // |alpha| / |beta|, infinite for beta = 0
     };
     std::vector<Root> all;
     for (Eigen::Index k = 0; k <= n; ++k) {
-      const std::complex<double> alpha = qz.alphas()(k);
-      const double beta = qz.betas()(k);
-      const double size = beta == 0.0 ? HUGE_VAL : std::abs(alpha) / std::fabs(beta);
+      const std::complex<double> alpha = solved ? qz.alphas()(k) : std::complex<double>(NAN, NAN);
+      const double beta = solved ? qz.betas()(k) : NAN;
+      double size = beta == 0.0 ? HUGE_VAL : std::abs(alpha) / std::fabs(beta);
+      if (std::isnan(size)) size = HUGE_VAL;  // sorted with the infinite ones
       all.push_back({beta == 0.0 ? std::complex<double>(HUGE_VAL, 0.0) : alpha / beta, size});
     }
     std::sort(all.begin(), all.end(), [](const Root& x, const Root& y) { return x.size < y.size; });

@@ -189,7 +189,12 @@ TimeGrid cover_inputs(const TimeGrid& grid, const Forcing& f) {
   for (const InputSignal& s : f.signals) end = std::max(end, s.end());
   if (3 * end <= grid.duration || !(grid.dt > 0.0)) return grid;
   TimeGrid g = grid;
-  g.steps = static_cast<int>(std::ceil(3 * end / g.dt - 1e-9));
+  const double n = std::ceil(3 * end / g.dt - 1e-9);
+  if (!(n <= kMaxSteps))
+    throw std::invalid_argument("three times the inputs' last change (" + fmt("%.3g", end) +
+                                " s) in steps of " + fmt("%.3g", g.dt) + " s makes more than " +
+                                std::to_string(kMaxSteps) + " steps: give --duration or --dt");
+  g.steps = static_cast<int>(n);
   g.duration = g.steps * g.dt;
   g.duration_rule = "default: 3 times the inputs' last change";
   return g;

@@ -255,7 +255,8 @@ TimeGrid choose_time_grid(const std::vector<ModeInput>& modes, const std::vector
 // plus B times each input's amplitude.
 StateVector excitation(const Forcing& f, const StateVector& x0);
 // The grid lengthened, when needed, to three times the last change of the
-// inputs (a doublet's end), with the same step.
+// inputs (a doublet's end), with the same step; std::invalid_argument when
+// that makes more than kMaxSteps steps.
 TimeGrid cover_inputs(const TimeGrid& grid, const Forcing& f);
 
 // ---------------------------------------------------------------------------

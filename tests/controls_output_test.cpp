@@ -261,6 +261,24 @@ TEST(ForcedResponse, InputSignalsAsWritten) {
   }
 }
 
+// The grid lengthened to three times a doublet's end, with its step; a step
+// so short (a deck of huge derivatives) that this makes too many steps is
+// refused rather than overflowing the step count.
+TEST(ForcedResponse, GridCoversTheInputsWithinTheStepLimit) {
+  const response::Forcing f = forcing(navion().ss, {"aileron=doublet:2deg:1s"});
+  response::TimeGrid grid;
+  grid.duration = 1.0;
+  grid.dt = 0.01;
+  grid.steps = 100;
+  const response::TimeGrid g = response::cover_inputs(grid, f);
+  EXPECT_EQ(g.steps, 600);
+  EXPECT_EQ(g.duration, 6.0);
+  grid.dt = 1e-15;
+  grid.steps = 1000000;
+  grid.duration = 1e-9;
+  EXPECT_THROW(response::cover_inputs(grid, f), std::invalid_argument);
+}
+
 // ---------------------------------------------------------------------------
 // Frequency responses
 

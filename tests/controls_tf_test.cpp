@@ -71,6 +71,27 @@ TEST(TransferFunction, ClosedFormTwoStateSystem) {
   EXPECT_THROW(transfer_function(ss, 0, 8), std::out_of_range);
 }
 
+// A subsystem holding a value that is not a finite number has poles and
+// zeros that are not numbers, the same on every call (the solvers' results
+// are not read when they fail).
+TEST(TransferFunction, NonFiniteSubsystemGivesNaNRoots) {
+  StateSpace ss;
+  ss.A(0, 0) = -1;
+  ss.A(0, 1) = INFINITY;
+  ss.A(1, 0) = 1;
+  ss.A(1, 1) = -3;
+  ss.B = InputColumns::Zero(8, 1);
+  ss.B(0, 0) = ss.B(1, 0) = 1;
+  ss.inputs = {"u"};
+  ss.input_units = {"rad"};
+  const TransferFunction a = transfer_function(ss, 0, 0);
+  ASSERT_EQ(a.denominator.roots.size(), 2u);
+  for (const auto& p : a.denominator.roots) EXPECT_TRUE(std::isnan(p.real())) << p;
+  const TransferFunction b = transfer_function(ss, 0, 0);
+  EXPECT_EQ(controls::factored(a.denominator), controls::factored(b.denominator));
+  EXPECT_EQ(controls::factored(a.numerator), controls::factored(b.numerator));
+}
+
 // Hand-derived short-period approximation of q/de from the Navion's
 // coefficient data (Z_w, M_alpha, M_alphadot, M_q, Z_de, M_de), against the
 // full model's fast pair and its zero near -1.9: within the approximation's
