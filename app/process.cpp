@@ -18,21 +18,20 @@ constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
 // The table the handler reads: the process's temporaries.  It is state of
 // the process, not of a run, as signal dispositions are; only the handler
 // and SignalCleanup touch it.
+// The flags are kept apart from the paths so that a run touches one page of
+// flags and a page per temporary, not a page per slot it looks at.
 constexpr int kSlots = 64;
 constexpr std::size_t kPathMax = 4096;
-struct Slot {
-  char path[kPathMax];              // the temporary, as created
-  volatile std::sig_atomic_t used;  // 1 while the file may exist
-};
-Slot g_slots[kSlots];
+volatile std::sig_atomic_t g_used[kSlots];  // 1 while the slot's file may exist
+char g_paths[kSlots][kPathMax];             // the temporaries, as created
 
 // Async-signal-safe: unlink and raise only.  SA_RESETHAND has put the
 // default action back, so the raised signal ends the process once the
 // handler returns.
 extern "C" void remove_temporaries(int sig) {
   const int saved = errno;
-  for (Slot& s : g_slots)
-    if (s.used) ::unlink(s.path);
+  for (int i = 0; i < kSlots; ++i)
+    if (g_used[i]) ::unlink(g_paths[i]);
   ::raise(sig);
   errno = saved;
 }
@@ -86,19 +85,19 @@ void SignalCleanup::release() {
 
 void SignalCleanup::created(const std::string& temp) {
   if (temp.size() >= kPathMax) return;  // cannot be kept: left to the run's own clean-up
-  for (Slot& s : g_slots) {
-    if (s.used) continue;
-    std::memcpy(s.path, temp.c_str(), temp.size() + 1);
+  for (int i = 0; i < kSlots; ++i) {
+    if (g_used[i]) continue;
+    std::memcpy(g_paths[i], temp.c_str(), temp.size() + 1);
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    s.used = 1;
+    g_used[i] = 1;
     return;
   }
 }
 
 void SignalCleanup::removed(const std::string& temp) {
-  for (Slot& s : g_slots) {
-    if (s.used && temp == s.path) {
-      s.used = 0;
+  for (int i = 0; i < kSlots; ++i) {
+    if (g_used[i] && temp == g_paths[i]) {
+      g_used[i] = 0;
       return;
     }
   }

@@ -93,6 +93,19 @@ bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The null device, by what stat(2) said of a path.
+bool null_device(const struct stat& a) {
+  struct stat b {};
+  return S_ISCHR(a.st_mode) && ::stat("/dev/null", &b) == 0 && a.st_rdev == b.st_rdev;
+}
+
+// Why an existing file cannot be an output ("" when it can), by its stat(2).
+std::string refusal(const struct stat& st) {
+  if (S_ISREG(st.st_mode) || null_device(st)) return "";
+  if (S_ISDIR(st.st_mode)) return reason(EISDIR);
+  return std::string("not a regular file (") + kind_of(st.st_mode) + ")";
+}
+
 }  // namespace
 
 std::optional<FileId> file_id(const fs::path& path) {
@@ -102,17 +115,14 @@ std::optional<FileId> file_id(const fs::path& path) {
 }
 
 bool is_null_device(const fs::path& path) {
-  struct stat a {}, b {};
-  return ::stat(path.c_str(), &a) == 0 && S_ISCHR(a.st_mode) && ::stat("/dev/null", &b) == 0 &&
-         a.st_rdev == b.st_rdev;
+  struct stat a {};
+  return ::stat(path.c_str(), &a) == 0 && null_device(a);
 }
 
 std::string refused_output(const fs::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return "";  // nothing there, or a dangling link
-  if (S_ISREG(st.st_mode) || is_null_device(path)) return "";
-  if (S_ISDIR(st.st_mode)) return reason(EISDIR);
-  return std::string("not a regular file (") + kind_of(st.st_mode) + ")";
+  return refusal(st);
 }
 
 // ---------------------------------------------------------------------------
@@ -143,6 +153,11 @@ OutputSet::~OutputSet() {
 
 void OutputSet::lock_folder(const fs::path& target) {
   const fs::path dir = folder_of(target);
+  // A folder already locked by this set is known by its identity, without
+  // opening it again.
+  if (struct stat known {}; !locks_.empty() && ::stat(dir.c_str(), &known) == 0)
+    for (const Lock& l : locks_)
+      if (same_file(l.st, known)) return;
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
@@ -185,7 +200,9 @@ int OutputSet::open(const fs::path& target, Keep keep) {
   e.target = target;
   e.shown = shown;
   e.keep = keep;
-  if (is_null_device(target)) {
+  struct stat now {};  // nothing there, or a dangling link, when stat fails
+  const bool there = ::stat(target.c_str(), &now) == 0;
+  if (there && null_device(now)) {
     e.fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (e.fd < 0)
       throw OutputError(OutputError::Kind::Create, shown,
@@ -193,7 +210,7 @@ int OutputSet::open(const fs::path& target, Keep keep) {
     entries_.push_back(std::move(e));
     return entries_.back().fd;
   }
-  const std::string refused = refused_output(target);
+  const std::string refused = there ? refusal(now) : "";
   if (!refused.empty())
     throw OutputError(OutputError::Kind::Create, shown, "cannot create or open for writing: " +
                                                             refused);
