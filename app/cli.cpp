@@ -291,16 +291,14 @@ struct Identity {
   recio::FileId id;
   std::string name;  // for a file not there: its name (or the whole path)
 
-  static Identity of(const fs::path& p) {
+  // `p` as `state` found it, in the folder `dir` found.
+  static Identity of(const fs::path& p, const recio::PathState& state, const recio::PathState& dir) {
     Identity k;
-    if (auto id = recio::file_id(p)) {
+    if (state.exists) {
       k.exists = true;
-      k.id = *id;
-      return k;
-    }
-    const fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
-    if (auto dir_id = recio::file_id(dir)) {
-      k.id = *dir_id;
+      k.id = state.id;
+    } else if (dir.exists) {
+      k.id = dir.id;
       k.name = p.filename().string();
     } else {
       k.name = recio::shown_path(p);
@@ -314,14 +312,20 @@ struct Identity {
 
 // Refusals of the command line's paths ("" when none).
 std::string check_paths(const fs::path& deck, const std::vector<Target>& targets) {
+  // One stat of each output and of its folder serves every check below.
+  struct Found {
+    recio::PathState path, dir;
+  };
+  std::vector<Found> found;
   for (const Target& t : targets) {
     const fs::path dir = t.path.parent_path().empty() ? fs::path(".") : t.path.parent_path();
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec))
+    Found& f = found.emplace_back();
+    f.dir = recio::path_state(dir);
+    if (!f.dir.is_directory)
       return t.what + " " + t.path.string() + ": the folder " + dir.string() + " does not exist";
-    const std::string refused = recio::refused_output(t.path);
-    if (!refused.empty())
-      return t.what + " " + recio::shown_path(t.path) + " cannot be written: " + refused +
+    f.path = recio::path_state(t.path);
+    if (!f.path.refused.empty())
+      return t.what + " " + recio::shown_path(t.path) + " cannot be written: " + f.path.refused +
              " (an output must be a regular file, '-' or /dev/null)";
   }
   // Every name a run may write: each output, and the .failed file beside
@@ -331,17 +335,19 @@ std::string check_paths(const fs::path& deck, const std::vector<Target>& targets
     fs::path path;
   };
   std::vector<Name> names;
-  for (const Target& t : targets) {
-    if (recio::is_null_device(t.path)) continue;  // several may discard
+  std::vector<Identity> ids;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const Target& t = targets[i];
+    if (found[i].path.null_device) continue;  // several may discard
     names.push_back({t.what, t.path});
+    ids.push_back(Identity::of(t.path, found[i].path, found[i].dir));
     if (t.keeps_failed) {
       fs::path failed = t.path;
       failed += ".failed";
       names.push_back({t.what + " of a failed run", failed});
+      ids.push_back(Identity::of(failed, recio::path_state(failed), found[i].dir));
     }
   }
-  std::vector<Identity> ids;
-  for (const Name& n : names) ids.push_back(Identity::of(n.path));
   const std::optional<recio::FileId> deck_id = recio::file_id(deck);
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (deck_id && ids[i].exists && ids[i].id == *deck_id)

@@ -125,6 +125,18 @@ std::string refused_output(const fs::path& path) {
   return refusal(st);
 }
 
+PathState path_state(const fs::path& path) {
+  PathState p;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return p;  // nothing there, or a dangling link
+  p.exists = true;
+  p.id = FileId{st.st_dev, st.st_ino};
+  p.is_directory = S_ISDIR(st.st_mode);
+  p.null_device = null_device(st);
+  p.refused = refusal(st);
+  return p;
+}
+
 // ---------------------------------------------------------------------------
 // OutputSet
 

@@ -90,6 +90,16 @@ bool is_null_device(const std::filesystem::path& path);
 // "Is a directory" or "not a regular file (a named pipe)".
 std::string refused_output(const std::filesystem::path& path);
 
+// All of the above from one stat(2) of `path` (following links).
+struct PathState {
+  bool exists = false;        // something is there
+  FileId id;                  // its identity, when it exists
+  bool is_directory = false;  // it is a folder
+  bool null_device = false;   // it is the null device
+  std::string refused;        // as refused_output
+};
+PathState path_state(const std::filesystem::path& path);
+
 class OutputSet {
  public:
   // What fail() does with an output.
