@@ -214,7 +214,8 @@ std::string bode_svg(const ControlAnalysis& a, const std::vector<FrequencyRespon
       for (int k = 1; k < 10; ++k) {
         const double f = k * std::pow(10.0, d);
         if (f < w.front() * (1 - 1e-9) || f > w.back() * (1 + 1e-9)) continue;
-        g.line(sx(f), y0, sx(f), y0 + kPanelH, std::string("class=\"grid\" stroke=\"") + (k == 1 ? "#cfcfcf" : "#f0f0f0") + "\"");
+        g.line(sx(f), y0, sx(f), y0 + kPanelH,
+               k == 1 ? "class=\"grid\" stroke=\"#cfcfcf\"" : "class=\"grid\" stroke=\"#f0f0f0\"");
         if (k == 1)
           g.text(sx(f), y0 + kPanelH + 17, svg::tick_label(f, f), "class=\"tick-label\" text-anchor=\"middle\" font-size=\"11\"");
       }

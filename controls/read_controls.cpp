@@ -53,7 +53,11 @@ std::string shown(const std::string& s) {
       out += hex[b & 15];
     }
   }
-  return out.size() > 40 ? out.substr(0, 40) + "..." : out;
+  if (out.size() > 40) {
+    out.resize(40);
+    out += "...";
+  }
+  return out;
 }
 
 ControlSet read_all(recio::InputUnit& in) {
