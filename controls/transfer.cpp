@@ -212,8 +212,12 @@ TransferFunction transfer_function(const StateSpace& ss, int input, int output) 
     M.topRightCorner(n, 1) = b;
     M.bottomLeftCorner(1, n) = -c;
     N.topLeftCorner(n, n).setIdentity();
-    Eigen::GeneralizedEigenSolver<Eigen::MatrixXd> qz(M, N, false);
-    const bool solved = qz.info() == Eigen::Success;
+    // (The solver's state is asked for only after it ran on finite numbers:
+    // Eigen asserts on it otherwise.)
+    const bool numbers = M.allFinite();
+    Eigen::GeneralizedEigenSolver<Eigen::MatrixXd> qz(M.rows());
+    if (numbers) qz.compute(M, N, false);
+    const bool solved = numbers && qz.info() == Eigen::Success;
     struct Root {
       std::complex<double> value;
       double size;  // |alpha| / |beta|, infinite for beta = 0
