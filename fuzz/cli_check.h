@@ -144,6 +144,32 @@ inline std::string check_cli(std::string_view bytes, const std::filesystem::path
   }
   const auto before = snapshot(dir);
   const auto outside_before = snapshot(outside);
+  // The run's decks: its operands, navion.dat when there are none.  (Another
+  // file, navion.dat included, may be named as an output of a run that reads
+  // another deck: writing it is what was asked.)
+  // Outputs the command line names outside the folder may be written, and
+  // a failed run's record beside them.
+  std::vector<std::string> decks;
+  std::vector<std::string> named_outside;
+  bool options = true;
+  for (std::size_t k = 1; k < args.size(); ++k) {
+    const std::string& a = args[k];
+    if (options && a == "--") {
+      options = false;
+    } else if (options && (a == "--json" || a == "--plot" || a == "-o")) {
+      if (k + 1 < args.size() && a != "-o" && args[k + 1].rfind("../outside/", 0) == 0) {
+        named_outside.push_back(args[k + 1].substr(11));
+        named_outside.push_back(args[k + 1].substr(11) + ".failed");
+      }
+      ++k;
+    } else if (!options || a.empty() || a[0] != '-' || a == "-") {
+      decks.push_back(a);
+    }
+  }
+  if (decks.empty()) decks.push_back("navion.dat");
+  std::map<std::string, std::string> decks_before;
+  for (const std::string& d : decks)
+    if (fs::is_regular_file(dir / d, ec)) decks_before[d] = slurp(dir / d);
 
   // The run, its standard output and error into files of the scratch folder.
   std::vector<char*> argv;
@@ -166,13 +192,19 @@ inline std::string check_cli(std::string_view bytes, const std::filesystem::path
   what += "(status " + std::to_string(status) + ", layout " + std::to_string(layout) + "): ";
   const auto after = snapshot(dir);
   if (status < 0 || status > 2) return what + "unexpected status";
-  if (snapshot(outside) != outside_before) return what + "a file outside the folder changed";
+  auto outside_after = snapshot(outside);
+  auto outside_expected = outside_before;
+  for (const std::string& n : named_outside) {
+    outside_after.erase(n);
+    outside_expected.erase(n);
+  }
+  if (outside_after != outside_expected) return what + "a file outside the folder changed";
   for (const auto& [name, v] : after)
     if (name.size() > 4 && name.substr(name.size() - 4) == ".tmp")
       return what + "a temporary was left: " + name;
-  if (slurp(dir / "deck.svg") != deck) return what + "the deck was written to";
-  if (after.count("navion.dat") == 0 || after.at("navion.dat") != "file:" + deck)
-    return what + "the deck was written to";
+  for (const auto& [name, text] : decks_before)
+    if (!fs::is_regular_file(dir / name, ec) || slurp(dir / name) != text)
+      return what + "the deck " + name + " was written to";
   if (status == 2 && after != before) return what + "a refused command line changed the folder";
   bool partial = false;
   for (const std::string& a : args) partial = partial || a == "--partial-reports";
