@@ -17,9 +17,9 @@ constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
 
 // The table the handler reads: the process's temporaries.  It is state of
 // the process, not of a run, as signal dispositions are; only the handler
-// and SignalCleanup touch it.
-// The flags are kept apart from the paths so that a run touches one page of
-// flags and a page per temporary, not a page per slot it looks at.
+// and SignalCleanup touch it.  The flags are kept apart from the paths, so
+// that a run touches one page of flags and a page per temporary rather than
+// a page per slot it looks at.
 constexpr int kSlots = 64;
 constexpr std::size_t kPathMax = 4096;
 volatile std::sig_atomic_t g_used[kSlots];  // 1 while the slot's file may exist
