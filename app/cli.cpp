@@ -174,7 +174,7 @@ class DeckRun {
     }
     write_json_and_plot();
     if (!s_.html_path.empty())
-      put(s_.html_path, output::html_report(results_, fq(), pictures_, study_summary_), "HTML report");
+      put(s_.html_path, output::html_report(results_, fq(), pictures_, study_summary_, s_.units), "HTML report");
     if (status_ == 0 && fq() != nullptr && fq()->fails()) {
       if (!s_.summary) std::cerr << "linstab: " << fq()->requirement_line() << '\n';
       status_ = 3;
@@ -290,6 +290,7 @@ class DeckRun {
     if (!s_.json_path.empty()) {
       output::JsonContent content;
       content.schema = s_.json_schema;
+      content.units = s_.units;
       content.verdicts = fq();
       if (!controls_json_.is_null()) content.controls = &controls_json_;
       if (!responses_json_.is_null()) content.responses = &responses_json_;

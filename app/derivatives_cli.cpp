@@ -25,7 +25,7 @@ bool run_derivatives(const DerivativesOptions& o, const RunResult& results,
     else
       d = derivatives_of(model);
     d.title = results.deck.title;
-    const UnitSystem units = o.unit_system();
+    const UnitSystem units = o.units;
     if (o.table) print(derivatives_table(d, units));
     const std::string text = derivatives_json(d, units);
     if (!o.out_path.empty()) put(o.out_path, text, "derivatives file");

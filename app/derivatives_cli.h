@@ -15,8 +15,7 @@ namespace linstab::cli {
 struct DerivativesOptions {
   bool table = false;        // --derivatives-table
   std::string out_path;      // --derivatives-out FILE.json
-  std::string units = "us";  // --units us|si
-  UnitSystem unit_system() const { return units == "si" ? UnitSystem::SI : UnitSystem::US; }
+  UnitSystem units = UnitSystem::US;  // --units, as Settings has it
 };
 
 // The derivatives of a finished run (with the controls of `controls_path`

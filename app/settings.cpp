@@ -25,6 +25,7 @@
 #include "linstab/run.h"
 #include "output/output.h"
 #include "linstab/deck.h"
+#include "linstab/units.h"
 #include "records/recio.h"
 #include "response/response.h"
 
@@ -299,10 +300,14 @@ Settings settings_of(const Given& given, std::vector<std::string> decks) {
   if (const std::string* v = single(given, "--derivatives-out"))
     dv.out_path = file_name("--derivatives-out", *v);
   if (const std::string* v = single(given, "--units")) {
-    if (*v != "us" && *v != "si")
-      throw Refusal{"--units: expected us (ft, slug, lb) or si (m, kg, N), got '" + *v + "'"};
-    dv.units = *v;
+    const std::optional<UnitSystem> u = unit_system_named(*v);
+    if (!u) throw Refusal{"--units: expected us (ft, slug, lb) or si (m, kg, N), got '" + *v + "'"};
+    s.units = *u;
+    if (s.units == UnitSystem::SI && !s.json_path.empty() && s.json_schema == 1)
+      throw Refusal{"--units si: the JSON layout of --json-schema 1 is in ft, slug and lb only; "
+                    "use --json-schema 2"};
   }
+  dv.units = s.units;
 
   // The study.
   app::StudySettings& st = s.study;

@@ -10,6 +10,7 @@
 #include "app/response_cli.h"
 #include "app/study_cli.h"
 #include "linstab/flying_qualities.h"
+#include "linstab/units.h"
 
 namespace linstab::cli {
 
@@ -31,6 +32,7 @@ struct Settings {
   std::optional<fq::FlightPhase> phase;             // --phase
   std::string roll_control;                         // --roll-control NAME=MAX ("" none)
   int require_level = 0;                            // --require-level (0 none)
+  UnitSystem units = UnitSystem::US;                // --units: of every output but the reports
   ResponseOptions response;
   ControlsOptions controls;
   DerivativesOptions derivatives;

@@ -24,6 +24,7 @@
 
 #include "linstab/controls.h"
 #include "linstab/model.h"
+#include "linstab/units.h"
 
 namespace linstab {
 
@@ -31,9 +32,6 @@ namespace linstab {
 inline constexpr std::array<std::string_view, 6> kForceSymbols = {"X", "Y", "Z", "L", "M", "N"};
 // Columns: the perturbation velocities and rates (their rates with "dot").
 inline constexpr std::array<std::string_view, 6> kMotionSymbols = {"u", "v", "w", "p", "q", "r"};
-
-// The unit system of a derivatives file or an output.
-enum class UnitSystem { US, SI };
 
 // The derivatives of one control per rad (per unit for a setting): X, Y, Z
 // per unit mass, L, M, N per unit moment of inertia, stability axes.

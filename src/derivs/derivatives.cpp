@@ -6,6 +6,7 @@
 // the body y axis.  Plain loops, no library products: the same sums on
 // every build.
 #include "linstab/derivatives.h"
+#include "linstab/units.h"
 
 #include <cmath>
 #include <string>
@@ -462,7 +463,7 @@ std::string unit_of(std::string_view symbol, UnitSystem units) {
 double unit_factor(std::string_view symbol, UnitSystem units) {
   if (units == UnitSystem::US) return 1.0;
   const Dimension d = dimension_of(symbol);
-  return d.length == 1 ? 0.3048 : d.length == -1 ? 1.0 / 0.3048 : 1.0;
+  return d.length == 1 ? kMetresPerFoot : d.length == -1 ? 1.0 / kMetresPerFoot : 1.0;
 }
 
 }  // namespace linstab

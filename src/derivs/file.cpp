@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "linstab/derivatives.h"
+#include "linstab/units.h"
 #include "linstab/diagnostics.h"
 
 namespace linstab {
@@ -16,9 +17,9 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr double kFt = 0.3048;                     // m per ft
-constexpr double kSlug = 14.593902937206364;       // kg per slug
-constexpr double kStandardGravitySI = 9.80665;     // m/s^2
+constexpr double kFt = kMetresPerFoot;
+constexpr double kSlug = kKilogramsPerSlug;
+constexpr double kStandardGravitySI = kStandardGravityMetric;
 constexpr const char* kFormat = "linstab-derivatives";
 
 double rad_to_deg(double x) { return x * (180.0 / std::acos(-1.0)); }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "linstab/derivatives.h"
+#include "linstab/units.h"
 
 namespace linstab {
 namespace {
@@ -25,8 +26,8 @@ std::string cell(const Derivatives& d, std::string_view sym, UnitSystem units) {
 
 std::string derivatives_table(const Derivatives& d, UnitSystem units) {
   const bool si = units == UnitSystem::SI;
-  const double L = si ? 0.3048 : 1.0;
-  const double M = si ? 14.593902937206364 : 1.0;
+  const double L = si ? kMetresPerFoot : 1.0;
+  const double M = si ? kKilogramsPerSlug : 1.0;
   const char* len = si ? "m" : "ft";
   const char* speed = si ? "m/s" : "ft/s";
   const char* mass = si ? "kg" : "slug";

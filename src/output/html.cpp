@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "linstab/units.h"
 #include "output/numbers.h"
 #include "plot/plot.h"
 
@@ -57,24 +58,34 @@ void row(std::string& s, std::string_view name, const std::string& value, std::s
        "</td></tr>\n";
 }
 
-// The flight condition and the vehicle's reference values.
-void condition(std::string& s, const RunResult& r) {
+// The flight condition and the vehicle's reference values, in `units`.
+void condition(std::string& s, const RunResult& r, UnitSystem units) {
   if (!r.model) return;
   const FlightCondition& f = r.model->flight;
   const ReferenceScales& v = r.model->scales;
+  // A value with a foot-slug-second unit, in `units`; the unit shown with
+  // a superscript two.
+  const auto dimensional = [&](std::string_view name, double x, std::string_view us_unit) {
+    const Converted c = convert(us_unit, units);
+    const std::size_t at = c.unit.find("^2");
+    const std::string unit = at == std::string_view::npos
+                                 ? std::string(c.unit)
+                                 : std::string(c.unit.substr(0, at)) + "\xc2\xb2" + std::string(c.unit.substr(at + 2));
+    row(s, name, cell(x * c.factor), unit);
+  };
   s += "<h2>Flight condition</h2>\n<table class=\"condition\">\n"
        "<tr><th>quantity</th><th>value</th><th>unit</th></tr>\n";
-  row(s, "speed VT", cell(f.speed_ft_s), "ft/s");
+  dimensional("speed VT", f.speed_ft_s, "ft/s");
   row(s, "angle of attack \xce\xb1", cell(f.alpha_rad * kRadToDeg), "deg");
   row(s, "sideslip \xce\xb2", cell(f.beta_rad * kRadToDeg), "deg");
   row(s, "pitch attitude \xce\xb8", cell(r.deck.pitch_attitude_deg), "deg");
   row(s, "bank angle \xcf\x86", cell(r.deck.bank_angle_deg), "deg");
-  row(s, "dynamic pressure QBAR", cell(f.dynamic_pressure_lb_ft2), "lb/ft\xc2\xb2");
+  dimensional("dynamic pressure QBAR", f.dynamic_pressure_lb_ft2, "lb/ft^2");
   row(s, "Mach number", cell(f.mach), "");
-  row(s, "mass", cell(v.mass_slug), "slug");
-  row(s, "reference area S", cell(v.area_ft2), "ft\xc2\xb2");
-  row(s, "span b", cell(v.span_ft), "ft");
-  row(s, "chord c\xcc\x84", cell(v.chord_ft), "ft");
+  dimensional("mass", v.mass_slug, "slug");
+  dimensional("reference area S", v.area_ft2, "ft^2");
+  dimensional("span b", v.span_ft, "ft");
+  dimensional("chord c\xcc\x84", v.chord_ft, "ft");
   s += "</table>\n";
 }
 
@@ -178,7 +189,7 @@ std::string inline_svg(const std::string& svg, std::size_t k) {
 }  // namespace
 
 std::string html_report(const RunResult& r, const FlyingQualities* fq, const std::vector<ReportPicture>& pictures,
-                        std::string_view study_summary) {
+                        std::string_view study_summary, UnitSystem units) {
   const std::string title = plot::trimmed(r.deck.title);
   const std::string shown = title.empty() ? std::string("(untitled deck)") : title;
   std::string s;
@@ -191,7 +202,7 @@ std::string html_report(const RunResult& r, const FlyingQualities* fq, const std
   if (!r.complete) {
     s += "<p>The run ended early (exit status " + std::to_string(r.exit_status) + "): no results to show.</p>\n";
   } else {
-    condition(s, r);
+    condition(s, r, units);
     modes(s, r, fq);
     if (fq != nullptr) verdicts(s, *fq);
   }

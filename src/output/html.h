@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "linstab/units.h"
 #include "output/output.h"
 
 namespace linstab::output {
@@ -18,9 +19,10 @@ struct ReportPicture {
 
 // The report: the title and deck, the flight condition, the mode table, the
 // flying-qualities verdicts (when `fq` is given), every picture, the
-// warnings, and the study summary (when `study_summary` is not empty).  The
-// page is well-formed XML as well as HTML.
+// warnings, and the study summary (when `study_summary` is not empty); the
+// flight condition in `units`.  The page is well-formed XML as well as HTML.
 std::string html_report(const RunResult& r, const FlyingQualities* fq,
-                        const std::vector<ReportPicture>& pictures, std::string_view study_summary = {});
+                        const std::vector<ReportPicture>& pictures, std::string_view study_summary = {},
+                        UnitSystem units = UnitSystem::US);
 
 }  // namespace linstab::output

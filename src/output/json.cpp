@@ -6,11 +6,13 @@
 // values with the deck's names of its members, each matrix with its deck name
 // and the units of its states, each eigenvector component with its unit
 // (README, "JSON schema 1 to schema 2").  Both are written in one pass.
+#include <array>
 #include <cmath>
 #include <complex>
 #include <initializer_list>
 #include <string>
 
+#include "linstab/units.h"
 #include "output/json_writer.h"
 #include "output/output.h"
 #include "records/text.h"
@@ -20,20 +22,37 @@ namespace linstab::output {
 namespace {
 
 // One deck value of a group: its schema-1 and schema-2 names, the deck's
-// name of it (nullptr: none), and the value.
+// name of it (nullptr: none), the value and its foot-slug-second unit when
+// it has one that SI changes (the schema-2 name then ends in it).
 struct Field {
   const char* v1;
   const char* v2;
   const char* deck;
   enum Kind { Real, Integer, Boolean } kind;
   double x;
+  const char* unit = nullptr;
 };
 
-Field real(const char* v1, const char* v2, const char* deck, double x) {
-  return {v1, v2, deck, Field::Real, x};
+Field real(const char* v1, const char* v2, const char* deck, double x, const char* unit = nullptr) {
+  return {v1, v2, deck, Field::Real, x, unit};
 }
 Field integer(const char* v1, const char* v2, const char* deck, int i) {
   return {v1, v2, deck, Field::Integer, static_cast<double>(i)};
+}
+
+// The factor of each state's unit in `units` (1 but for the speeds).
+std::array<double, 8> state_factors(const std::array<std::string_view, 8>& us_units, UnitSystem units) {
+  std::array<double, 8> f{};
+  for (std::size_t i = 0; i < 8; ++i) f[i] = convert(us_units[i], units).factor;
+  return f;
+}
+
+// The factor of each equation of E and Z (row i the equation of body state
+// i): the force equations of U, W, V in lb, the moment equations of Q, P, R
+// in ft lb, the kinematic equations of THETA and PHI without unit.
+std::array<double, 8> equation_factors(UnitSystem units) {
+  const double force = convert("lb", units).factor, moment = convert("ft lb", units).factor;
+  return {force, force, moment, 1.0, force, moment, moment, 1.0};
 }
 
 // The `mode_shapes` array: each mode's dimensionless eigenvector and its
@@ -76,26 +95,60 @@ void write_mode_shapes(JsonWriter& w, const std::vector<ModeShape>& shapes) {
   w.end_array();
 }
 
+// An eigenvector with its components in other units (component s times
+// factor[s]), scaled again so that its largest component is 1, as the
+// foot-slug-second one is.
+Eigenvector in_units(const Eigenvector& us, const std::array<double, 8>& factor, int order) {
+  constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+  const std::size_t n = order > 0 && order < 8 ? static_cast<std::size_t>(order) : 8;
+  Eigenvector v = us;
+  std::size_t big = 0;
+  double most = -1;
+  for (std::size_t i = 0; i < n; ++i) {
+    v.components[i] = us.components[i] * factor[i];
+    if (std::abs(v.components[i]) > most) {
+      most = std::abs(v.components[i]);
+      big = i;
+    }
+  }
+  const std::complex<double> scale = v.components[big];
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::complex<double> c =
+        i == big ? std::complex<double>(1.0, 0.0) : (scale == 0.0 ? v.components[i] : v.components[i] / scale);
+    v.components[i] = c;
+    v.relative_modulus[i] = std::abs(c);
+    v.angle_deg[i] = c == 0.0 ? 0.0 : std::arg(c) * kDegrees;
+  }
+  return v;
+}
+
 class ResultsWriter {
  public:
-  ResultsWriter(std::string& out, bool schema2) : w(out), s2(schema2) {}
+  ResultsWriter(std::string& out, bool schema2, UnitSystem units)
+      : w(out), s2(schema2), units(schema2 ? units : UnitSystem::US) {}
 
   JsonWriter w;
-  bool s2;  // the schema-2 layout
+  bool s2;           // the schema-2 layout
+  UnitSystem units;  // of the schema-2 layout; schema 1 is foot-slug-second
+
+  // The schema-2 name of a field: with the unit of `units` where it has one.
+  std::string name_of(const Field& f) const {
+    return f.unit != nullptr ? key_in(f.v2, units) : std::string(f.v2);
+  }
 
   // The members of a group; in schema 2 followed by their deck names.
   void fields(std::initializer_list<Field> fs) {
     w.begin_object();
     for (const Field& f : fs) {
-      w.key(s2 ? f.v2 : f.v1);
-      if (f.kind == Field::Real) w.value(f.x);
+      w.key(s2 ? name_of(f) : std::string(f.v1));
+      if (f.kind == Field::Real) w.value(f.unit != nullptr ? f.x * convert(f.unit, units).factor : f.x);
       else if (f.kind == Field::Integer) w.value(static_cast<int>(f.x));
       else w.value(f.x != 0.0);
     }
     if (s2) {
       w.key("deck_names").begin_object();
       for (const Field& f : fs)
-        if (f.deck != nullptr) w.key(f.v2).value(f.deck);
+        if (f.deck != nullptr) w.key(name_of(f)).value(f.deck);
       w.end_object();
     }
     w.end_object();
@@ -108,10 +161,14 @@ class ResultsWriter {
     w.end_object();
   }
 
-  // A matrix with the names of its states and its rows, row by row.
+  // A matrix with the names of its states and its rows, row by row; entry
+  // (i, j) in `units` is row_factor[i] / column_factor[j] times the
+  // foot-slug-second one.
   void matrix(const char* v1, const char* v2, const Matrix8& m,
               const std::array<std::string_view, 8>& states,
-              const std::array<std::string_view, 8>& units) {
+              const std::array<std::string_view, 8>& state_units,
+              const std::array<double, 8>& row_factor) {
+    const std::array<double, 8> column_factor = state_factors(state_units, units);
     w.key(s2 ? v2 : v1).begin_object();
     w.key("states").begin_array();
     for (std::string_view s : states) w.value(s);
@@ -119,14 +176,17 @@ class ResultsWriter {
     w.key("rows").begin_array();
     for (int i = 0; i < 8; ++i) {
       w.begin_array();
-      for (int j = 0; j < 8; ++j) w.value(m(i, j));
+      for (int j = 0; j < 8; ++j) {
+        const auto ui = static_cast<std::size_t>(i), uj = static_cast<std::size_t>(j);
+        w.value(units == UnitSystem::US ? m(i, j) : m(i, j) * row_factor[ui] / column_factor[uj]);
+      }
       w.end_array();
     }
     w.end_array();
     if (s2) {
       w.key("deck_name").value(v1);
       w.key("units").begin_array();
-      for (std::string_view u : units) w.value(u);
+      for (std::string_view u : state_units) w.value(convert(u, units).unit);
       w.end_array();
     }
     w.end_object();
@@ -146,17 +206,17 @@ class ResultsWriter {
             real("P_rad_s", "roll_rate_rad_s", "P", d.roll_rate_rad_s),
             real("Q_rad_s", "pitch_rate_rad_s", "Q", d.pitch_rate_rad_s),
             real("R_rad_s", "yaw_rate_rad_s", "R", d.yaw_rate_rad_s),
-            real("QBAR_lb_ft2", "dynamic_pressure_lb_ft2", "QBAR", f.dynamic_pressure_lb_ft2),
+            real("QBAR_lb_ft2", "dynamic_pressure_lb_ft2", "QBAR", f.dynamic_pressure_lb_ft2, "lb/ft^2"),
             real("mach", "mach", "EM", f.mach)});
     w.key("derived");
-    fields({real("speed_ft_s", "speed_ft_s", "VT", f.speed_ft_s),
+    fields({real("speed_ft_s", "speed_ft_s", "VT", f.speed_ft_s, "ft/s"),
             real("alpha_rad", "alpha_rad", "ALPHA", f.alpha_rad),
             real("alpha_deg", "alpha_deg", nullptr, f.alpha_rad * rtd),
             real("beta_rad", "beta_rad", "BETA", f.beta_rad),
             real("beta_deg", "beta_deg", nullptr, f.beta_rad * rtd),
-            real("u_ft_s", "u_ft_s", "U", f.u_ft_s),
-            real("v_ft_s", "v_ft_s", "V", f.v_ft_s),
-            real("w_ft_s", "w_ft_s", "W", f.w_ft_s),
+            real("u_ft_s", "u_ft_s", "U", f.u_ft_s, "ft/s"),
+            real("v_ft_s", "v_ft_s", "V", f.v_ft_s, "ft/s"),
+            real("w_ft_s", "w_ft_s", "W", f.w_ft_s, "ft/s"),
             real("TLONA_rad", "thrust_angle_xz_rad", "TLONA", f.thrust_angle_xz_rad),
             real("TLATA_rad", "thrust_angle_xy_rad", "TLATA", f.thrust_angle_xy_rad)});
     w.end_object();
@@ -189,7 +249,9 @@ class ResultsWriter {
       w.null();
     }
     w.key("eigenvectors").begin_array();
-    for (const Eigenvector& v : r.eigenvectors) {
+    const std::array<double, 8> factor = state_factors(linstab::kStateUnits, units);
+    for (const Eigenvector& us : r.eigenvectors) {
+      const Eigenvector v = units == UnitSystem::US ? us : in_units(us, factor, r.order);
       w.begin_object();
       w.key("index").value(v.index);
       w.key("eigenvalue");
@@ -202,7 +264,7 @@ class ResultsWriter {
         w.key("im").value(v.components[s].imag());
         w.key("relative_modulus").value(v.relative_modulus[s]);
         w.key("angle_deg").value(v.angle_deg[s]);
-        if (s2) w.key("unit").value(linstab::kStateUnits[s]);
+        if (s2) w.key("unit").value(convert(linstab::kStateUnits[s], units).unit);
         w.end_object();
       }
       w.end_array();
@@ -315,6 +377,7 @@ class ResultsWriter {
     const FlyingQualities* f = c.verdicts;
     w.begin_object();
     w.key("schema_version").value(s2 ? kSchemaVersion : kLegacySchemaVersion);
+    if (s2) w.key("units").value(to_string(units));
     w.key("program").value("linstab");
     w.key("version").value(kVersion);
     w.key("deck").value(r.deck_path);
@@ -335,18 +398,20 @@ class ResultsWriter {
               integer("INFO2", "derivative_source", "INFO2", d.derivative_source),
               integer("IDATA", "force_axes", "IDATA", d.force_axes)});
       w.key("vehicle");
-      fields({real("B_ft", "span_ft", "B", v.span_ft),
-              real("CBAR_ft", "chord_ft", "CBAR", v.chord_ft),
-              real("S_ft2", "area_ft2", "S", v.area_ft2),
-              real("mass_slug", "mass_slug", "AM", v.mass_slug),
-              real("buoyancy_mass_slug", "buoyancy_mass_slug", "SMW", v.buoyancy_mass_slug)});
+      fields({real("B_ft", "span_ft", "B", v.span_ft, "ft"),
+              real("CBAR_ft", "chord_ft", "CBAR", v.chord_ft, "ft"),
+              real("S_ft2", "area_ft2", "S", v.area_ft2, "ft^2"),
+              real("mass_slug", "mass_slug", "AM", v.mass_slug, "slug"),
+              real("buoyancy_mass_slug", "buoyancy_mass_slug", "SMW", v.buoyancy_mass_slug, "slug")});
       w.key("flight_condition");
       flight_condition(d, model.flight);
       w.key("matrices").begin_object();
-      matrix("E", "inertia", model.E, model.body_states, model.body_units);
-      matrix("Z", "force", model.Z, model.body_states, model.body_units);
-      matrix("ASYS", "body_system", model.ASYS, model.body_states, model.body_units);
-      matrix("ATRANS", "system", model.A, model.states, model.units);
+      const std::array<double, 8> equations = equation_factors(units);
+      matrix("E", "inertia", model.E, model.body_states, model.body_units, equations);
+      matrix("Z", "force", model.Z, model.body_states, model.body_units, equations);
+      matrix("ASYS", "body_system", model.ASYS, model.body_states, model.body_units,
+             state_factors(model.body_units, units));
+      matrix("ATRANS", "system", model.A, model.states, model.units, state_factors(model.units, units));
       w.end_object();
       w.key("eigen_analysis");
       if (r.modal) eigen_analysis(*r.modal);
@@ -433,7 +498,7 @@ class ResultsWriter {
 std::string results_json(const RunResult& r, const JsonContent& content) {
   std::string out;
   out.reserve(r.complete ? 65536 : 1024);
-  ResultsWriter(out, content.schema != kLegacySchemaVersion).results(r, content);
+  ResultsWriter(out, content.schema != kLegacySchemaVersion, content.units).results(r, content);
   out += '\n';
   return out;
 }

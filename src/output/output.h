@@ -13,6 +13,7 @@
 #include "fq/fq.h"
 #include "linstab/response.h"
 #include "linstab/run.h"
+#include "linstab/units.h"
 
 namespace linstab::output {
 
@@ -65,6 +66,7 @@ struct JsonContent {
   const nlohmann::ordered_json* responses = nullptr;  // `responses`, the time responses
   const std::string* envelope = nullptr;  // `envelope`, a study's verdicts, JSON text as dump(2) prints it
   const std::string* derivatives = nullptr;  // `derivatives`: the derivatives file, JSON text
+  UnitSystem units = UnitSystem::US;  // of the schema-2 layout (schema 1 is foot-slug-second)
 };
 // The JSON results of a run, one document as --json writes it: the run's
 // fields, the verdicts, the mode shapes (a run with modes), the controls,

@@ -3,7 +3,7 @@
 
   json_schema_check.py SCHEMA LINSTAB SOURCE_DIR   run the program on every
       example deck in both layouts, on a run with flying qualities, controls
-      and responses, on a deck without eigen-analysis and on a run that ends
+      and responses, on runs in SI units, on a deck without eigen-analysis and on a run that ends
       early, and validate each document; the schema must also refuse a
       document with an unknown member or without a required one
   json_schema_check.py SCHEMA --files FILE...      validate the given documents
@@ -49,6 +49,9 @@ def runs(linstab, source, work):
                       examples / "navion" / "navion.dat", everything + ["--json-schema", schema]))
     cases.append(("airship with verdicts", examples / "airship" / "navion.dat",
                   ["--class", "II", "--category", "B"]))
+    cases.append(("navion with verdicts, controls and responses, SI units", examples / "navion" / "navion.dat",
+                  everything + ["--units", "si"]))
+    cases.append(("airship, SI units", examples / "airship" / "navion.dat", ["--units", "si"]))
     cases.append(("no eigen-analysis", source / "tests" / "decks" / "read3_noeig.dat", []))
     (work / "early.dat").write_text("TITLE ONLY\n")
     for schema in ("2", "1"):
@@ -82,7 +85,10 @@ def main(argv):
         for what, change in (("an unknown member", lambda d: d.__setitem__("extra", 1)),
                              ("no modes", lambda d: d.pop("modes")),
                              ("a title that is a number", lambda d: d.__setitem__("title", 5)),
-                             ("a mode without its name", lambda d: d["modes"][0].pop("name"))):
+                             ("a mode without its name", lambda d: d["modes"][0].pop("name")),
+                             ("a vehicle both in ft and in m",
+                              lambda d: d["vehicle"].__setitem__("span_m", d["vehicle"]["span_ft"] * 0.3048)),
+                             ("a speed in neither unit", lambda d: d["flight_condition"]["derived"].pop("speed_ft_s"))):
             bad = copy.deepcopy(doc)
             change(bad)
             if validator.is_valid(bad):
