@@ -33,6 +33,11 @@ inline constexpr std::array<std::string_view, 6> kForceSymbols = {"X", "Y", "Z",
 // Columns: the perturbation velocities and rates (their rates with "dot").
 inline constexpr std::array<std::string_view, 6> kMotionSymbols = {"u", "v", "w", "p", "q", "r"};
 
+// The sea-level standard atmosphere: 1.225 kg/m^3 and 340.294 m/s.
+inline constexpr double kSeaLevelDensitySlugFt3 =
+    1.225 / kKilogramsPerSlug * (kMetresPerFoot * kMetresPerFoot * kMetresPerFoot);
+inline constexpr double kSeaLevelSpeedOfSoundFtS = 340.294 / kMetresPerFoot;
+
 // The derivatives of one control per rad (per unit for a setting): X, Y, Z
 // per unit mass, L, M, N per unit moment of inertia, stability axes.
 struct ControlDerivativeSet {
@@ -52,6 +57,11 @@ struct Derivatives {
   double roll_rate_rad_s = 0;        // steady rates, body axes
   double pitch_rate_rad_s = 0;
   double yaw_rate_rad_s = 0;
+  // The air (or water) of the condition: with the speed they give the
+  // dynamic pressure and the Mach number (0: the Mach number is not known).
+  // Unless given, the sea-level standard atmosphere.
+  double density_slug_ft3 = kSeaLevelDensitySlugFt3;
+  double speed_of_sound_ft_s = kSeaLevelSpeedOfSoundFtS;
   // Mass and inertia (stability axes)
   double mass_slug = 0;
   double Ixx_slug_ft2 = 0;
@@ -75,6 +85,11 @@ struct Derivatives {
   std::array<std::array<double, 6>, 6> motion{};
   std::array<std::array<double, 6>, 6> acceleration{};
   std::vector<ControlDerivativeSet> controls;
+  UnitSystem file_units = UnitSystem::US;  // the unit system of the file it was read from
+
+  // The dynamic pressure, lb/ft^2, and the Mach number of the condition.
+  double dynamic_pressure_lb_ft2() const;
+  double mach() const;
 
   // u0, the speed along the stability x axis: VT cos BETA.
   double u0_ft_s() const;

@@ -14,6 +14,7 @@
 #include "kernel/eom/eom.h"
 #include "kernel/linalg/eigen_bridge.h"
 #include "kernel/linalg/linalg.h"
+#include "kernel/state/model_context.h"
 #include "kernel/state/state.h"
 
 namespace linstab {
@@ -175,6 +176,14 @@ Symbol parse_or_throw(std::string_view symbol) {
 
 double Derivatives::u0_ft_s() const { return speed_ft_s * std::cos(beta_rad); }
 
+double Derivatives::dynamic_pressure_lb_ft2() const {
+  return 0.5 * density_slug_ft3 * speed_ft_s * speed_ft_s;
+}
+
+double Derivatives::mach() const {
+  return speed_of_sound_ft_s > 0.0 ? speed_ft_s / speed_of_sound_ft_s : 0.0;
+}
+
 double Derivatives::get(std::string_view symbol) const {
   const Symbol s = parse_or_throw(symbol);
   const auto i = static_cast<std::size_t>(s.row), j = static_cast<std::size_t>(s.column);
@@ -247,6 +256,10 @@ Derivatives derivatives_of(const LinearModel& model) {
   d.roll_rate_rad_s = f.roll_rate_rad_s;
   d.pitch_rate_rad_s = f.pitch_rate_rad_s;
   d.yaw_rate_rad_s = f.yaw_rate_rad_s;
+  // The air the model's dynamic pressure and Mach number imply.
+  d.density_slug_ft3 =
+      f.speed_ft_s != 0.0 ? 2.0 * f.dynamic_pressure_lb_ft2 / (f.speed_ft_s * f.speed_ft_s) : 0.0;
+  d.speed_of_sound_ft_s = f.mach != 0.0 ? std::fabs(f.speed_ft_s / f.mach) : 0.0;
   d.mass_slug = model.scales.mass_slug;
   d.Ixx_slug_ft2 = Js[0][0];
   d.Iyy_slug_ft2 = Js[1][1];
@@ -301,7 +314,8 @@ LinearModel model_from_derivatives(const Derivatives& d) {
   for (double x : {d.alpha_rad, d.beta_rad, d.pitch_attitude_rad, d.bank_angle_rad,
                    d.roll_rate_rad_s, d.pitch_rate_rad_s, d.yaw_rate_rad_s, d.Ixy_slug_ft2,
                    d.Ixz_slug_ft2, d.Iyz_slug_ft2, d.buoyancy_mass_slug, d.buoyancy_x_ft,
-                   d.buoyancy_y_ft, d.buoyancy_z_ft, d.gravity_ft_s2})
+                   d.buoyancy_y_ft, d.buoyancy_z_ft, d.gravity_ft_s2, d.density_slug_ft3,
+                   d.speed_of_sound_ft_s})
     check_finite(x, "a value of the reference condition");
   const std::array<double, 6> n = divisors(d);
   M6 Ds{}, As{};
@@ -326,6 +340,8 @@ LinearModel model_from_derivatives(const Derivatives& d) {
   s.B = d.span_ft;
   s.CBAR = d.chord_ft;
   s.S = d.area_ft2;
+  s.QBAR = d.dynamic_pressure_lb_ft2();
+  s.EM = d.mach();
 
   // Column j of the body-axis arrays: the derivatives with respect to motion j.
   Vec6 rate[6], acc[6];
@@ -353,36 +369,7 @@ LinearModel model_from_derivatives(const Derivatives& d) {
   m.ASYS = to_eigen(ASYS);
   m.A = to_eigen(A);
   m.det_E = DET;
-  FlightCondition& f = m.flight;
-  f.speed_ft_s = s.VT;
-  f.alpha_rad = d.alpha_rad;
-  f.beta_rad = d.beta_rad;
-  f.u_ft_s = s.U;
-  f.v_ft_s = s.V;
-  f.w_ft_s = s.W;
-  f.theta_rad = s.THETA;
-  f.phi_rad = s.PHI;
-  f.roll_rate_rad_s = s.P;
-  f.pitch_rate_rad_s = s.Q;
-  f.yaw_rate_rad_s = s.R;
-  ReferenceScales& r = m.scales;
-  r.speed_ft_s = s.VT;
-  r.span_ft = d.span_ft;
-  r.chord_ft = d.chord_ft;
-  r.area_ft2 = d.area_ft2;
-  r.mass_slug = d.mass_slug;
-  r.buoyancy_mass_slug = d.buoyancy_mass_slug;
-  MassProperties& mp = m.mass;
-  mp.Ixx_slug_ft2 = s.XXI;
-  mp.Iyy_slug_ft2 = s.YYI;
-  mp.Izz_slug_ft2 = s.ZZI;
-  mp.Ixy_slug_ft2 = s.XYI;
-  mp.Ixz_slug_ft2 = s.XZI;
-  mp.Iyz_slug_ft2 = s.YZI;
-  mp.buoyancy_x_ft = d.buoyancy_x_ft;
-  mp.buoyancy_y_ft = d.buoyancy_y_ft;
-  mp.buoyancy_z_ft = d.buoyancy_z_ft;
-  mp.gravity_ft_s2 = d.gravity_ft_s2;
+  set_model_context(s, {d.alpha_rad, d.beta_rad, 0.0, 0.0}, d.gravity_ft_s2, m);
   m.eigen_analysis = true;
   int bad = 0;
   for (double x : A.a) bad += std::isfinite(x) ? 0 : 1;

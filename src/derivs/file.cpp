@@ -1,6 +1,7 @@
 // The derivatives file: a derivative set as JSON, in US or SI units.  Every
 // key is optional but the speed and the mass properties; an absent
-// derivative is zero.  Unknown keys, values of the wrong type and
+// derivative is zero, an absent density or speed of sound that of the
+// sea-level standard atmosphere.  Unknown keys, values of the wrong type and
 // inconsistent pairs are refused naming the file and the key.
 #include <cmath>
 #include <fstream>
@@ -36,6 +37,8 @@ struct Scalar {
 
 const Scalar kScalars[] = {
     {"speed", kFt, &Derivatives::speed_ft_s, false, "total speed"},
+    {"density", kSlug / (kFt * kFt * kFt), &Derivatives::density_slug_ft3, false, "density of the air"},
+    {"speed_of_sound", kFt, &Derivatives::speed_of_sound_ft_s, false, "speed of sound"},
     {"alpha_deg", 1, &Derivatives::alpha_rad, true, "angle of attack"},
     {"beta_deg", 1, &Derivatives::beta_rad, true, "sideslip angle"},
     {"pitch_attitude_deg", 1, &Derivatives::pitch_attitude_rad, true, "pitch attitude"},
@@ -63,7 +66,8 @@ std::string scalar_unit(const Scalar& s, UnitSystem u) {
   const bool si = u == UnitSystem::SI;
   const std::string k = s.key;
   if (s.angle_deg) return "deg";
-  if (k == "speed") return si ? "m/s" : "ft/s";
+  if (k == "speed" || k == "speed_of_sound") return si ? "m/s" : "ft/s";
+  if (k == "density") return si ? "kg/m^3" : "slug/ft^3";
   if (k.ends_with("_rate")) return "rad/s";
   if (k == "mass" || k == "buoyancy_mass") return si ? "kg" : "slug";
   if (k[0] == 'I') return si ? "kg m^2" : "slug ft^2";
@@ -170,6 +174,7 @@ Derivatives read_derivatives_text(std::string_view text, const std::string& name
       fail(name, "units", "expected \"us\" (ft, slug, lb) or \"si\" (m, kg, N), got " + u.dump());
   }
   const bool si = units == UnitSystem::SI;
+  d.file_units = units;
   std::vector<std::string> known = {"format", "version", "title", "units", "axes", "gravity",
                                     "derivatives", "controls", "unit_of"};
   for (const Scalar& s : kScalars) known.push_back(s.key);
@@ -211,6 +216,9 @@ Derivatives read_derivatives_text(std::string_view text, const std::string& name
   if (d.speed_ft_s <= 0.0) fail(name, "speed", "expected a positive speed");
   for (const char* key : {"mass", "Ixx", "Iyy", "Izz"})
     if (j[key].get<double>() <= 0.0) fail(name, key, "expected a positive value");
+  if (d.density_slug_ft3 < 0.0) fail(name, "density", "expected a density of 0 or more");
+  if (d.speed_of_sound_ft_s < 0.0)
+    fail(name, "speed_of_sound", "expected a speed of sound of 0 or more (0: the Mach number is not known)");
 
   if (j.contains("derivatives")) {
     const json& values = j["derivatives"];

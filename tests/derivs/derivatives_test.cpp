@@ -35,6 +35,11 @@ void expect_same_model(const LinearModel& a, const LinearModel& b) {
   EXPECT_LE(relative_difference(a.Z, b.Z), 1e-12);
   EXPECT_LE(relative_difference(a.ASYS, b.ASYS), 1e-12);
   EXPECT_LE(relative_difference(a.A, b.A), 1e-12);
+  // The dynamic pressure and the Mach number come back through the density
+  // and the speed of sound.
+  EXPECT_NEAR(b.flight.dynamic_pressure_lb_ft2, a.flight.dynamic_pressure_lb_ft2,
+              1e-12 * a.flight.dynamic_pressure_lb_ft2);
+  EXPECT_NEAR(b.flight.mach, a.flight.mach, 1e-12 * a.flight.mach);
 }
 
 TEST(Derivatives, ModelRoundTripsThroughTheTableAndTheFile) {
@@ -120,6 +125,19 @@ TEST(Derivatives, TextbookTableGivesTheTextbookModes) {
   }
 }
 
+TEST(Derivatives, AFileWithoutTheAirIsAtSeaLevel) {
+  // 1.225 kg/m^3 and 340.294 m/s unless the file says otherwise.
+  const LinearModel m = model_from_derivatives(read_derivatives_text(kNavion, "navion.json"));
+  EXPECT_NEAR(m.flight.dynamic_pressure_lb_ft2, 0.5 * 0.00237689 * 176 * 176, 1e-3);
+  EXPECT_NEAR(m.flight.mach, 176 / 1116.45, 1e-6);
+  std::string si = kNavion;
+  si.replace(si.find("\"units\": \"us\""), 13, R"("units": "si", "density": 0.9, "speed_of_sound": 0)");
+  const LinearModel s = model_from_derivatives(read_derivatives_text(si, "si.json"));
+  // 176 m/s, 0.9 kg/m^3: 13939.2 Pa; speed of sound 0: Mach not known.
+  EXPECT_NEAR(s.flight.dynamic_pressure_lb_ft2 * 47.88025898033584, 0.5 * 0.9 * 176 * 176, 1e-8);
+  EXPECT_EQ(s.flight.mach, 0.0);
+}
+
 TEST(Derivatives, TableHasTheUsualSetWithUnits) {
   const Derivatives d = read_derivatives_text(kNavion, "navion.json");
   EXPECT_NEAR(d.get("Yv"), -45.72 / 176, 1e-15);
@@ -152,6 +170,7 @@ TEST(Derivatives, BadFilesAreRefusedByKey) {
       {R"({"spead": 176})", "spead", "unknown key"},
       {R"({"Xu": 1})", "Xu", "\"derivatives\" object"},
       {R"({"axes": "body"})", "axes", "stability"},
+      {"{%, \"density\": -0.002}", "density", "0 or more"},
       {"{%, \"derivatives\": {\"xu\": 1}}", "derivatives.xu", "did you mean 'Xu'"},
       {"{%, \"derivatives\": {\"Xwdt\": 1}}", "derivatives.Xwdt", "unknown derivative"},
       {"{%, \"derivatives\": {\"Yv\": 1, \"Ybeta\": 2}}", "derivatives.Ybeta", "together with Yv"},

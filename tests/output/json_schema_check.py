@@ -3,7 +3,8 @@
 
   json_schema_check.py SCHEMA LINSTAB SOURCE_DIR   run the program on every
       example deck in both layouts, on a run with flying qualities, controls
-      and responses, on runs in SI units, on a deck without eigen-analysis and on a run that ends
+      and responses, on runs in SI units, on runs with the derivatives table, on a deck
+      without eigen-analysis and on a run that ends
       early, and validate each document; the schema must also refuse a
       document with an unknown member or without a required one
   json_schema_check.py SCHEMA --files FILE...      validate the given documents
@@ -52,6 +53,10 @@ def runs(linstab, source, work):
     cases.append(("navion with verdicts, controls and responses, SI units", examples / "navion" / "navion.dat",
                   everything + ["--units", "si"]))
     cases.append(("airship, SI units", examples / "airship" / "navion.dat", ["--units", "si"]))
+    cases.append(("navion with the derivatives table and controls", examples / "navion" / "navion.dat",
+                  ["--derivatives-table", "--controls", str(work / "controls.dat")]))
+    cases.append(("airship with the derivatives table in SI, schema 1", examples / "airship" / "navion.dat",
+                  ["--derivatives-table", "--units", "si", "--json-schema", "1"]))
     cases.append(("no eigen-analysis", source / "tests" / "decks" / "read3_noeig.dat", []))
     (work / "early.dat").write_text("TITLE ONLY\n")
     for schema in ("2", "1"):
