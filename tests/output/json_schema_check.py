@@ -55,8 +55,10 @@ def runs(linstab, source, work):
     cases.append(("airship, SI units", examples / "airship" / "navion.dat", ["--units", "si"]))
     cases.append(("navion with the derivatives table and controls", examples / "navion" / "navion.dat",
                   ["--derivatives-table", "--controls", str(work / "controls.dat")]))
-    cases.append(("airship with the derivatives table in SI, schema 1", examples / "airship" / "navion.dat",
-                  ["--derivatives-table", "--units", "si", "--json-schema", "1"]))
+    cases.append(("airship with the derivatives table in SI", examples / "airship" / "navion.dat",
+                  ["--derivatives-table", "--units", "si"]))
+    cases.append(("navion with the derivatives table, schema 1", examples / "navion" / "navion.dat",
+                  ["--derivatives-table", "--json-schema", "1"]))
     cases.append(("no eigen-analysis", source / "tests" / "decks" / "read3_noeig.dat", []))
     (work / "early.dat").write_text("TITLE ONLY\n")
     for schema in ("2", "1"):
