@@ -150,9 +150,10 @@ ModalAnalysis analyze_modes(const LinearModel& model, const ModalOptions& option
         EIGVEC(8, to_mat8(model.A), options.verify_roots, options.stable_without_vectors ? 1 : 0));
   solve_modes(model.A, options.vectors, m);
   if (options.name_modes) {
-    std::vector<const Eigenvector*> vectors(m.eigenvalues.size(), nullptr);
+    std::array<const Eigenvector*, 8> vectors{};
     for (const Eigenvector& v : m.eigenvectors) vectors[static_cast<std::size_t>(v.index - 1)] = &v;
-    m.modes = name_modes(m.eigenvalues, vectors, model.A, mode_scales(model.scales));
+    m.modes = name_modes_of(m.eigenvalues, std::span(vectors.data(), m.eigenvalues.size()), model.A,
+                            mode_scales(model.scales));
   }
   return m;
 }

@@ -2,6 +2,8 @@
 // the system matrix, with no input or output.
 #pragma once
 
+#include <span>
+
 #include "kernel/state/analysis.h"
 #include "kernel/linalg/matrix.h"
 #include "linstab/modal.h"
@@ -24,6 +26,11 @@ void solve_modes(const Matrix8& A, bool vectors, ModalAnalysis& m);
 
 // Eigenvector `index` of lambda with the components v, scaled so that the
 // first of its components of largest modulus is exactly 1.
+// name_modes over spans, so that a caller can keep its lists in place.
+std::vector<Mode> name_modes_of(std::span<const std::complex<double>> eigenvalues,
+                                std::span<const Eigenvector* const> vectors, const Matrix8& A,
+                                const ModeScales& scales);
+
 Eigenvector scaled_eigenvector(int index, std::complex<double> lambda,
                                const std::array<std::complex<double>, 8>& v);
 

@@ -12,12 +12,17 @@
 
 #include "kernel/state/text.h"
 #include "kernel/linalg/decompositions.h"
+#include "kernel/linalg/small_vector.h"
 #include "linstab/modal.h"
+#include "modal/modal.h"
 
 namespace linstab {
 namespace {
 
 using Complex = std::complex<double>;
+// Scratch lists of one entry per root: in place for a full model.
+template <class T>
+using PerRoot = SmallVector<T, 8>;
 
 constexpr double kLn2 = 0.693147180559945309417;
 constexpr double kPi = 3.14159265358979323846;
@@ -141,14 +146,14 @@ int group_rank(const Mode& m) {
 }
 
 // Names the modes of one motion by the usual conventions.
-void name_aircraft(std::vector<Candidate*>& lon_osc, std::vector<Candidate*>& lat_osc,
-                   std::vector<Candidate*>& lat_real) {
+void name_aircraft(PerRoot<Candidate*>& lon_osc, PerRoot<Candidate*>& lat_osc,
+                   PerRoot<Candidate*>& lat_real) {
   auto faster = [](const Candidate* a, const Candidate* b) {
     return *a->mode.natural_frequency > *b->mode.natural_frequency;
   };
-  std::stable_sort(lon_osc.begin(), lon_osc.end(), faster);
-  std::stable_sort(lat_osc.begin(), lat_osc.end(), faster);
-  std::stable_sort(lat_real.begin(), lat_real.end(), faster);
+  stable_insertion_sort(lon_osc.begin(), lon_osc.end(), faster);
+  stable_insertion_sort(lat_osc.begin(), lat_osc.end(), faster);
+  stable_insertion_sort(lat_real.begin(), lat_real.end(), faster);
 
   // Longitudinal pairs: the faster is the short period, the slower the
   // phugoid; a lone pair is the phugoid when speed outweighs angle of attack.
@@ -193,10 +198,9 @@ constexpr double kRingError = 1e-12;
 constexpr double kRingSpread = 1e-2;
 constexpr double kRingCentre = 5e-2;
 
-std::vector<bool> split_zero_roots(const std::vector<Complex>& eig,
-                                   const std::vector<double>& mod, double zero_limit,
-                                   double biggest) {
-  std::vector<std::size_t> small;
+PerRoot<char> split_zero_roots(std::span<const Complex> eig, const PerRoot<double>& mod,
+                               double zero_limit, double biggest) {
+  PerRoot<std::size_t> small;
   const double widest = std::pow(kRingError, 1.0 / 8.0) * biggest;  // largest ring of 8 roots
   for (std::size_t i = 0; i < eig.size(); ++i) {
     const double m = mod[i];
@@ -205,7 +209,7 @@ std::vector<bool> split_zero_roots(const std::vector<Complex>& eig,
   }
   std::sort(small.begin(), small.end(),
             [&](std::size_t a, std::size_t b) { return mod[a] < mod[b]; });
-  std::vector<bool> ring(eig.size(), false);
+  PerRoot<char> ring(eig.size(), 0);
   for (std::size_t a = 0; a < small.size();) {
     const double r0 = mod[small[a]];
     std::size_t b = a;
@@ -219,7 +223,7 @@ std::vector<bool> split_zero_roots(const std::vector<Complex>& eig,
     const double kd = static_cast<double>(k);
     if (k >= 2 && r0 <= std::pow(kRingError, 1.0 / kd) * biggest &&
         std::hypot(sr, si) <= kRingCentre * kd * r0) {
-      for (std::size_t i = a; i < b; ++i) ring[small[i]] = true;
+      for (std::size_t i = a; i < b; ++i) ring[small[i]] = 1;
     }
     a = b;
   }
@@ -263,29 +267,27 @@ namespace {
 // The roots grouped into modes: non-finite, zero, complex-conjugate pairs
 // (shown by the root of positive imaginary part) and real roots, with their
 // characteristics.  vec[k] is the root whose eigenvector shapes mode k.
-std::vector<Candidate> group_roots(const std::vector<Complex>& eigenvalues,
-                                   const std::vector<const Eigenvector*>& vectors,
-                                   std::vector<std::size_t>& vec) {
+void group_roots(std::span<const Complex> eigenvalues, std::span<const Eigenvector* const> vectors,
+                 PerRoot<Candidate>& cands, PerRoot<std::size_t>& vec) {
   const std::size_t n = eigenvalues.size();
-  std::vector<double> mod(n);  // the moduli of the roots
+  PerRoot<double> mod(n);  // the moduli of the roots
   double biggest = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
     mod[i] = modulus(eigenvalues[i]);
     if (std::isfinite(mod[i])) biggest = std::max(biggest, mod[i]);
   }
   const double zero_limit = std::max(kZeroFloor, kZeroRelative * biggest);
-  const std::vector<bool> ring = split_zero_roots(eigenvalues, mod, zero_limit, biggest);
+  const PerRoot<char> ring = split_zero_roots(eigenvalues, mod, zero_limit, biggest);
   auto vector_of = [&](std::size_t k) -> const Eigenvector* {
     return k < vectors.size() ? vectors[k] : nullptr;
   };
 
-  std::vector<Candidate> cands;
-  cands.reserve(n);
+  cands.clear();
   vec.clear();
-  std::vector<bool> used(n, false);
+  PerRoot<char> used(n, 0);
   for (std::size_t i = 0; i < n; ++i) {
     if (used[i]) continue;
-    used[i] = true;
+    used[i] = 1;
     const Complex z = eigenvalues[i];
     Candidate& c = cands.emplace_back();
     vec.push_back(n);  // no shape
@@ -324,7 +326,7 @@ std::vector<Candidate> group_roots(const std::vector<Complex>& eigenvalues,
       }
       c.mode.kind = ModeKind::Oscillatory;
       if (best < n) {
-        used[best] = true;
+        used[best] = 1;
         c.mode.eigenvalues.push_back(static_cast<int>(best + 1));
         std::sort(c.mode.eigenvalues.begin(), c.mode.eigenvalues.end());
         // The pair is shown by its root of positive imaginary part; the two
@@ -341,7 +343,6 @@ std::vector<Candidate> group_roots(const std::vector<Complex>& eigenvalues,
     }
     set_characteristics(c.mode);
   }
-  return cands;
 }
 
 // The shape of a mode from the eigenvector of root k (found from A when
@@ -370,9 +371,9 @@ void shape_mode(Candidate& c, const Eigenvector* printed, const Matrix8& A, Comp
 
 // Names: the usual aircraft conventions within each motion, then a plain
 // description for whatever they leave unnamed; the coupling notes.
-void name_candidates(std::vector<Candidate>& cands, bool aircraft) {
+void name_candidates(PerRoot<Candidate>& cands, bool aircraft) {
   if (aircraft) {
-    std::vector<Candidate*> lon_osc, lat_osc, lat_real;
+    PerRoot<Candidate*> lon_osc, lat_osc, lat_real;
     for (Candidate& c : cands) {
       if (!c.shape.valid || !c.mode.name.empty()) continue;
       if (c.mode.group == ModeGroup::Longitudinal && c.mode.kind == ModeKind::Oscillatory)
@@ -401,17 +402,16 @@ void name_candidates(std::vector<Candidate>& cands, bool aircraft) {
 
 // The modes in table order: longitudinal, lateral, coupled, zero roots,
 // non-finite; fastest first within each, ties in root order.
-std::vector<Mode> in_table_order(std::vector<Candidate>& cands) {
+std::vector<Mode> in_table_order(PerRoot<Candidate>& cands) {
   struct Key {
-    int rank;
-    double speed;
-    std::size_t at;
+    int rank = 0;
+    double speed = 0;
+    std::size_t at = 0;
   };
-  std::vector<Key> keys;
-  keys.reserve(cands.size());
+  PerRoot<Key> keys;
   for (std::size_t k = 0; k < cands.size(); ++k)
     keys.push_back({group_rank(cands[k].mode), modulus(cands[k].mode.eigenvalue), k});
-  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+  stable_insertion_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
     if (a.rank != b.rank) return a.rank < b.rank;
     return a.speed > b.speed;
   });
@@ -426,8 +426,15 @@ std::vector<Mode> in_table_order(std::vector<Candidate>& cands) {
 std::vector<Mode> name_modes(const std::vector<Complex>& eigenvalues,
                              const std::vector<const Eigenvector*>& vectors, const Matrix8& A,
                              const ModeScales& scales) {
-  std::vector<std::size_t> vec;
-  std::vector<Candidate> cands = group_roots(eigenvalues, vectors, vec);
+  return name_modes_of(eigenvalues, vectors, A, scales);
+}
+
+std::vector<Mode> name_modes_of(std::span<const Complex> eigenvalues,
+                                std::span<const Eigenvector* const> vectors, const Matrix8& A,
+                                const ModeScales& scales) {
+  PerRoot<std::size_t> vec;
+  PerRoot<Candidate> cands;
+  group_roots(eigenvalues, vectors, cands, vec);
   for (std::size_t k = 0; k < cands.size(); ++k) {
     const std::size_t i = vec[k];
     if (i >= eigenvalues.size()) continue;

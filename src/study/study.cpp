@@ -440,6 +440,7 @@ struct Study::Impl {
 
   std::vector<double> values_of(std::uint64_t n) const {
     std::vector<double> v;
+    v.reserve(variables.size());
     switch (kind) {
       case StudyKind::Sweep:
       case StudyKind::Grid: {
@@ -723,7 +724,7 @@ std::optional<Study::Crossing> Study::crossing(const CaseResult& after, std::siz
       c.bisected = false;
       break;
     }
-    const std::vector<int> sigma = study::assign_eigenvalues(hi, mid);
+    const study::Assignment sigma = study::assign_eigenvalues(hi, mid);
     const int e = hi.modal.modes[static_cast<std::size_t>(hi_mode)].eigenvalues.front() - 1;
     const int m = sigma[static_cast<std::size_t>(e)] < 0 ? -1 : study::mode_of_eigenvalue(mid, sigma[static_cast<std::size_t>(e)]);
     if (m < 0) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kernel/linalg/decompositions.h"
+#include "kernel/linalg/small_vector.h"
 
 namespace linstab::study {
 namespace {
@@ -51,10 +52,11 @@ std::string plain_description(const Mode& m) {
   return s;
 }
 
-// A name for a new track that no other track of the case bears.
-using Names = std::vector<std::string>;
+// A name for a new track that no other track of the case bears.  The names
+// taken are those of the tracks already set, which stay in place.
+using Names = SmallVector<std::string_view, 8>;
 
-bool has(const Names& names, const std::string& s) {
+bool has(const Names& names, std::string_view s) {
   return std::find(names.begin(), names.end(), s) != names.end();
 }
 
@@ -75,12 +77,13 @@ std::string track_label(const ModeTrack& t) {
 
 // The modes of `previous` that the eigenvalues of each mode of `c` come
 // from, for the assignment `sigma` of previous eigenvalues to those of c.
-std::vector<std::vector<int>> sources(const CaseResult& previous, const CaseResult& c,
-                                   const std::vector<int>& sigma) {
-  std::vector<int> from(c.modal.eigenvalues.size(), -1);
+using Sources = SmallVector<SmallVector<int, 8>, 8>;
+
+Sources sources(const CaseResult& previous, const CaseResult& c, const Assignment& sigma) {
+  SmallVector<int, 8> from(c.modal.eigenvalues.size(), -1);
   for (std::size_t i = 0; i < sigma.size(); ++i)
     if (sigma[i] >= 0) from[static_cast<std::size_t>(sigma[i])] = static_cast<int>(i);
-  std::vector<std::vector<int>> out(c.modal.modes.size());
+  Sources out(c.modal.modes.size());
   for (std::size_t m = 0; m < c.modal.modes.size(); ++m)
     for (int e : c.modal.modes[m].eigenvalues) {
       const int i = from[static_cast<std::size_t>(e - 1)];
@@ -106,10 +109,10 @@ void carry_tracks(const CaseResult& previous, CaseResult& c, std::int64_t next_i
     }
     return;
   }
-  std::vector<std::vector<int>> from = sources(previous, c, assign_eigenvalues(previous, c));
+  Sources from = sources(previous, c, assign_eigenvalues(previous, c));
   for (auto& f : from) std::sort(f.begin(), f.end());
   Names taken;
-  std::vector<bool> goes_on(n, false);
+  SmallVector<char, 8> goes_on(n, 0);
   for (std::size_t m = 0; m < n; ++m) {
     if (from[m].size() != 1) continue;
     const int p = *from[m].begin();
@@ -128,8 +131,8 @@ void carry_tracks(const CaseResult& previous, CaseResult& c, std::int64_t next_i
     c.tracks[m].stability_changed =
         (previous.modal.modes[static_cast<std::size_t>(p)].eigenvalue.real() > 0.0) !=
         (c.modal.modes[m].eigenvalue.real() > 0.0);
-    goes_on[m] = true;
-    taken.push_back(pt.name);
+    goes_on[m] = 1;
+    taken.push_back(c.tracks[m].name);
   }
   for (std::size_t m = 0; m < n; ++m) {
     if (goes_on[m]) continue;
@@ -169,7 +172,7 @@ std::vector<Shape> mode_shapes(const ModalAnalysis& modal, const LinearModel& mo
   const std::array<double, 8> weight = state_weights(sc);
 
   std::vector<Shape> out(modal.eigenvalues.size());
-  std::vector<const Eigenvector*> vectors(modal.eigenvalues.size(), nullptr);
+  SmallVector<const Eigenvector*, 8> vectors(modal.eigenvalues.size(), nullptr);
   for (const Eigenvector& v : modal.eigenvectors)
     if (v.index >= 1 && static_cast<std::size_t>(v.index) <= vectors.size())
       vectors[static_cast<std::size_t>(v.index - 1)] = &v;
@@ -215,15 +218,15 @@ double match_cost(Complex a, const Shape& sa, Complex b, const Shape& sb, double
   return cost_of(a, modulus(a), sa, b, modulus(b), sb, floor);
 }
 
-std::vector<int> least_cost_assignment(const std::vector<double>& cost, int n) {
+Assignment least_cost_assignment(std::span<const double> cost, int n) {
   // Shortest augmenting paths with potentials (rows and columns from 1; 0 is
   // the virtual start).
   const double inf = std::numeric_limits<double>::infinity();
-  std::vector<double> u(static_cast<std::size_t>(n) + 1, 0.0), v(static_cast<std::size_t>(n) + 1, 0.0);
-  std::vector<int> p(static_cast<std::size_t>(n) + 1, 0), way(static_cast<std::size_t>(n) + 1, 0);
+  const auto n1 = static_cast<std::size_t>(n) + 1;
+  SmallVector<double, 9> u(n1, 0.0), v(n1, 0.0), minv(n1, 0.0);
+  SmallVector<int, 9> p(n1, 0), way(n1, 0);
+  SmallVector<char, 9> used(n1, 0);
   auto at = [&](int i, int j) { return cost[static_cast<std::size_t>((i - 1) * n + (j - 1))]; };
-  std::vector<double> minv(static_cast<std::size_t>(n) + 1);
-  std::vector<char> used(static_cast<std::size_t>(n) + 1);
   for (int i = 1; i <= n; ++i) {
     p[0] = i;
     int j0 = 0;
@@ -264,17 +267,17 @@ std::vector<int> least_cost_assignment(const std::vector<double>& cost, int n) {
       j0 = j1;
     } while (j0 != 0);
   }
-  std::vector<int> row_to_col(static_cast<std::size_t>(n), -1);
+  Assignment row_to_col(static_cast<std::size_t>(n), -1);
   for (int j = 1; j <= n; ++j)
     if (p[static_cast<std::size_t>(j)] > 0) row_to_col[static_cast<std::size_t>(p[static_cast<std::size_t>(j)] - 1)] = j - 1;
   return row_to_col;
 }
 
-std::vector<int> assign_eigenvalues(const CaseResult& from, const CaseResult& to) {
+Assignment assign_eigenvalues(const CaseResult& from, const CaseResult& to) {
   const auto& ea = from.modal.eigenvalues;
   const auto& eb = to.modal.eigenvalues;
   const int n = static_cast<int>(std::max(ea.size(), eb.size()));
-  std::vector<double> ma(ea.size()), mb(eb.size());
+  SmallVector<double, 8> ma(ea.size()), mb(eb.size());
   double largest = 0.0;
   for (std::size_t i = 0; i < ea.size(); ++i) {
     ma[i] = modulus(ea[i]);
@@ -286,16 +289,16 @@ std::vector<int> assign_eigenvalues(const CaseResult& from, const CaseResult& to
   }
   const double floor = 1e-6 * largest + 1e-12;
   const Shape none{};
-  std::vector<double> cost(static_cast<std::size_t>(n * n), kUnmatchable);
+  SmallVector<double, 64> cost(static_cast<std::size_t>(n * n), kUnmatchable);
   for (std::size_t i = 0; i < ea.size(); ++i)
     for (std::size_t j = 0; j < eb.size(); ++j)
       cost[i * static_cast<std::size_t>(n) + j] =
           cost_of(ea[i], ma[i], i < from.shapes.size() ? from.shapes[i] : none, eb[j], mb[j],
                   j < to.shapes.size() ? to.shapes[j] : none, floor);
-  std::vector<int> sigma = least_cost_assignment(cost, n);
-  sigma.resize(ea.size());
-  for (int& j : sigma)
-    if (j >= static_cast<int>(eb.size())) j = -1;
+  const Assignment all = least_cost_assignment(std::span<const double>(cost.data(), cost.size()), n);
+  Assignment sigma(ea.size(), -1);
+  for (std::size_t i = 0; i < ea.size() && i < all.size(); ++i)
+    sigma[i] = all[i] >= static_cast<int>(eb.size()) ? -1 : all[i];
   return sigma;
 }
 

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
+
+#include "kernel/linalg/small_vector.h"
 
 #include "linstab/model.h"
 #include "linstab/study.h"
@@ -23,13 +26,16 @@ double match_cost(std::complex<double> a, const std::array<std::complex<double>,
                   std::complex<double> b, const std::array<std::complex<double>, 8>& sb,
                   double floor);
 
+// An assignment: entry i is the column (eigenvalue) given to row i, or -1.
+using Assignment = SmallVector<int, 8>;
+
 // The assignment of least total cost of a square cost matrix (n x n, row
 // major): result[i] is the column of row i (Hungarian method).
-std::vector<int> least_cost_assignment(const std::vector<double>& cost, int n);
+Assignment least_cost_assignment(std::span<const double> cost, int n);
 
 // For each eigenvalue of `from`, the eigenvalue of `to` it continues as.
 // Both cases must hold eigenvalues; sizes may differ (extra ones unmatched, -1).
-std::vector<int> assign_eigenvalues(const CaseResult& from, const CaseResult& to);
+Assignment assign_eigenvalues(const CaseResult& from, const CaseResult& to);
 
 // The index of the mode of `c` that holds eigenvalue `eigenvalue` (0-based), -1 if none.
 int mode_of_eigenvalue(const CaseResult& c, int eigenvalue);

@@ -5,16 +5,43 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "kernel/linalg/linalg.h"
 #include "kernel/linalg/matrix.h"
+#include "kernel/linalg/small_vector.h"
 
 namespace linstab {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// ---------------------------------------------------------------------------
+// SmallVector: in place up to its capacity, on the heap beyond it
+
+TEST(SmallVector, KeepsItsElementsInOrderWhenItOutgrowsItsPlace) {
+  SmallVector<std::string, 3> v;
+  for (int k = 0; k < 7; ++k) v.push_back(std::string(20, static_cast<char>('a' + k)));
+  ASSERT_EQ(v.size(), 7u);
+  for (int k = 0; k < 7; ++k) EXPECT_EQ(v[static_cast<std::size_t>(k)], std::string(20, static_cast<char>('a' + k)));
+  v.clear();
+  v.push_back("x");  // back in place after clear: no stale element shows
+  EXPECT_EQ(v.size(), 1u);
+  EXPECT_EQ(v.back(), "x");
+  for (std::size_t n : {2u, 3u, 5u}) {
+    const SmallVector<int, 3> w(n, -1);
+    EXPECT_EQ(std::vector<int>(w.begin(), w.end()), std::vector<int>(n, -1)) << n;
+  }
+}
+
+TEST(SmallVector, InsertionSortKeepsEqualElementsInOrder) {
+  std::vector<std::pair<int, int>> v = {{2, 0}, {1, 1}, {2, 2}, {0, 3}, {1, 4}, {2, 5}};
+  stable_insertion_sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const std::vector<std::pair<int, int>> want = {{0, 3}, {1, 1}, {1, 4}, {2, 0}, {2, 2}, {2, 5}};
+  EXPECT_EQ(v, want);
+}
 
 // ---------------------------------------------------------------------------
 // MINV
