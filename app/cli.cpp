@@ -191,6 +191,7 @@ class DeckRun {
     RunOptions options;
     options.output_dir = s_.output_dir;
     options.legacy_roots = s_.legacy_roots;
+    options.ignore_direct_input = s_.ignore_direct_input;
     options.console = console();
     options.errors = &std::cerr;
     options.partial_reports = s_.partial_reports;

@@ -93,8 +93,9 @@ std::string check_mode(const Settings& s) {
   if (!ic.from_mode) return "";
   std::vector<response::ModeInput> modes;
   try {
-    const Deck deck = read_deck(s.deck);
+    Deck deck = read_deck(s.deck);
     if (!deck.eigen_analysis) return "";
+    deck.direct.apply = !s.ignore_direct_input;
     const LinearModel model = build_model(deck);
     ModalOptions options;
     options.verify_roots = !s.legacy_roots;

@@ -27,6 +27,8 @@ constexpr OptionDef kOptions[] = {
      "write a one-page report: flight condition, modes,\nverdicts, every picture of the run, warnings and\nthe study summary (self-contained HTML)"},
     {nullptr, "--legacy-roots", nullptr, false,
      "report the roots of the characteristic polynomial\nas the root search found them, without verification"},
+    {nullptr, "--direct-input", "MODE", false,
+     "the derivatives of a direct-input deck (INFO2 = 2\nor 3): apply (default) puts them into the\nmatrices; ignore reads them and leaves them out"},
     {nullptr, "--partial-reports", nullptr, false,
      "write every output in place as the run goes (a\nfailed or interrupted run then leaves partial files)"},
     {nullptr, "--class", "CLASS", false,

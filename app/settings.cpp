@@ -200,6 +200,11 @@ Settings settings_of(const Given& given, std::vector<std::string> decks) {
   s.summary = has(given, "--summary");
   s.legacy_roots = has(given, "--legacy-roots");
   s.partial_reports = has(given, "--partial-reports");
+  if (const std::string* v = single(given, "--direct-input")) {
+    if (*v != "apply" && *v != "ignore")
+      throw Refusal{"--direct-input: expected apply or ignore, got '" + *v + "'"};
+    s.ignore_direct_input = *v == "ignore";
+  }
   if (const std::string* v = single(given, "--json")) s.json_path = file_name("--json", *v);
   if (const std::string* v = single(given, "--json-schema"))
     s.json_schema = static_cast<int>(whole("--json-schema", *v,
@@ -382,6 +387,7 @@ app::RunSettings Settings::run_settings() const {
   run.html = !html_path.empty();
   run.phase = phase;
   run.require_level = require_level;
+  run.ignore_direct_input = ignore_direct_input;
   return run;
 }
 

@@ -22,6 +22,7 @@ struct Settings {
   bool quiet = false;               // -q: no progress lines
   bool summary = false;             // --summary
   bool legacy_roots = false;        // --legacy-roots
+  bool ignore_direct_input = false;  // --direct-input=ignore
   bool partial_reports = false;     // --partial-reports: outputs written in place
   std::string json_path;            // --json ("" none, "-" standard output)
   int json_schema = 2;              // --json-schema

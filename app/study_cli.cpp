@@ -314,6 +314,7 @@ int StudyCommand::prepare(const RunSettings& run) {
   Deck deck;
   try {
     deck = read_deck(run.deck);
+    deck.direct.apply = !run.ignore_direct_input;
   } catch (const DeckError&) {
     return 0;  // the base run reports it; no study
   } catch (const std::exception&) {
@@ -371,6 +372,7 @@ int StudyCommand::run_decks(const RunSettings& run, const StudyOutputs& out, rec
         RunOptions options;
         options.output_dir = folders[k];
         options.legacy_roots = run.legacy_roots;
+        options.ignore_direct_input = run.ignore_direct_input;
         options.console = run.quiet ? nullptr : &out;
         options.errors = &err;
         options.reports_in_memory = true;
@@ -422,6 +424,7 @@ int StudyCommand::run_decks(const RunSettings& run, const StudyOutputs& out, rec
   for (std::size_t k = 0; k < n; ++k) {
     try {
       values[k] = read_deck(decks[k]);
+      values[k].direct.apply = !run.ignore_direct_input;
     } catch (const std::exception& e) {
       unreadable[k] = std::string("the deck could not be read: ") + e.what();
     }

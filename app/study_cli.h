@@ -35,6 +35,7 @@ struct RunSettings {
   bool html = false;       // --html was given
   std::optional<fq::FlightPhase> phase{};           // --phase
   int require_level = 0;                            // --require-level: judges the whole envelope
+  bool ignore_direct_input = false;                 // --direct-input=ignore
 };
 
 // Where the study's outputs go: the table is streamed (a study of many cases

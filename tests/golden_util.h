@@ -81,7 +81,8 @@ inline RunConfig memory_config(const std::string& deck, bool legacy_roots = fals
 
 // Runs whatever stands as navion.dat in the scratch folder (perhaps
 // nothing), in process.
-inline RunOutput run_in_dir(const ScratchDir& dir, bool legacy_roots = false) {
+inline RunOutput run_in_dir(const ScratchDir& dir, bool legacy_roots = false,
+                            bool ignore_direct_input = false) {
   std::ostringstream console, errors;
   RunConfig cfg;
   cfg.deck = dir.path() / "navion.dat";
@@ -89,6 +90,7 @@ inline RunOutput run_in_dir(const ScratchDir& dir, bool legacy_roots = false) {
   cfg.console = &console;
   cfg.errors = &errors;
   cfg.legacy_roots = legacy_roots;
+  cfg.ignore_direct_input = ignore_direct_input;
   Run run(cfg);
   RunOutput out;
   out.status = run_analysis(run);
@@ -103,14 +105,14 @@ inline RunOutput run_in_dir(const ScratchDir& dir, bool legacy_roots = false) {
 
 // Runs the deck text as navion.dat in the scratch folder, in process.
 inline RunOutput run_deck_text(const ScratchDir& dir, const std::string& deck,
-                               bool legacy_roots = false) {
+                               bool legacy_roots = false, bool ignore_direct_input = false) {
   write_file(dir.path() / "navion.dat", deck);
-  return run_in_dir(dir, legacy_roots);
+  return run_in_dir(dir, legacy_roots, ignore_direct_input);
 }
 
 inline RunOutput run_deck_file(const ScratchDir& dir, const std::filesystem::path& deck,
-                               bool legacy_roots = false) {
-  return run_deck_text(dir, read_file(deck), legacy_roots);
+                               bool legacy_roots = false, bool ignore_direct_input = false) {
+  return run_deck_text(dir, read_file(deck), legacy_roots, ignore_direct_input);
 }
 
 // Compares `actual` with the golden file tests/golden/<rel>, byte for byte.

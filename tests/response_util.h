@@ -16,9 +16,12 @@ struct ExampleModel {
   response::RunModel model;
 };
 
-inline ExampleModel example_model(const std::string& name) {
+// With ignore_direct_input, a direct-input deck's model has no aerodynamic
+// derivatives (seven zero roots).
+inline ExampleModel example_model(const std::string& name, bool ignore_direct_input = false) {
   RunOptions opt;
   opt.reports_in_memory = true;
+  opt.ignore_direct_input = ignore_direct_input;
   ExampleModel m;
   m.results = run_deck_text(read_file(source_dir() / "examples" / name / "navion.dat"), opt);
   m.model = response::run_model(*m.results.model, m.results.modal ? &*m.results.modal : nullptr,

@@ -24,13 +24,24 @@ namespace linstab {
 using Coefficients = std::array<double, 6>;  // drag, side force, lift, roll, pitch, yaw
 
 // The directly given derivative data of a deck whose derivative_source is 2
-// or 3.  It is read and kept, but it does not enter the matrices.
+// or 3.  With `apply` (the default) build_model puts it into the matrices:
+//   derivative_source 2: DIRA1 .. DIRA6 are the dimensional derivatives of
+//     drag, side force, lift (the axes force_axes names) and of the body
+//     rolling, pitching, yawing moments with respect to u, v, w (lb, ft lb
+//     per ft/s) and p, q, r (per rad/s), DIRC the reference drag, side force
+//     and lift (lb); they are taken to body axes as the build-up's are.
+//   derivative_source 3: entries 3 to 6 of DIRA1 .. DIRA6 are the body-axis
+//     Z force and L, M, N moment derivatives with respect to u .. r.
+// The other values (DIRB1, DIRB2, the DIRS, DIRC of source 3) are read and
+// kept only, and a warning names those that are not zero.  Without `apply`
+// none of it enters the matrices.
 struct DirectInput {
   std::array<double, 12> scalars{};               // DIRS1 .. DIRS12
   std::array<Coefficients, 6> arrays{};           // DIRA1 .. DIRA6
   std::array<double, 8> row1{};                   // DIRB1
   std::array<double, 8> row2{};                   // DIRB2
   std::array<double, 3> column{};                 // DIRC
+  bool apply = true;  // enter the matrices (false: read only, --direct-input=ignore)
 };
 
 struct DeckField;

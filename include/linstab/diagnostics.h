@@ -52,7 +52,7 @@ class DeckFieldError : public std::invalid_argument {
 enum class WarningSource {
   FlightCondition,  // the speed, u component, sideslip or pitch attitude make later stages singular
   DeckValues,       // a value of a build-up deck is implausible (a typing or unit error)
-  DirectInput,      // directly given derivatives were read but are not applied
+  DirectInput,      // directly given values were read but are not applied
   InertiaMatrix,    // the inertia matrix E is singular or not finite
   SystemMatrix,     // the system matrix holds values that are not finite numbers
   Eigenvalues,      // the root search did not converge, or the verification corrected its roots

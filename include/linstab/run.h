@@ -35,6 +35,9 @@ struct RunOptions {
   std::filesystem::path output_dir = ".";  // folder of STAB6.DAT and STAB8.DAT
   bool reports_in_memory = false;  // keep the reports in RunResult instead of writing files
   bool legacy_roots = false;       // report the polynomial roots unverified
+  // Keep the directly given derivatives of an INFO2 = 2 or 3 deck out of the
+  // matrices (read, not applied, as --direct-input=ignore).
+  bool ignore_direct_input = false;
   // Write the reports in place as the records come (a failed run then
   // leaves partial files) instead of replacing both when the run completes.
   bool partial_reports = false;

@@ -132,6 +132,12 @@ std::string mode_repr(const ModeView& m) {
 
 }  // namespace
 
+bool applies_direct_input(const std::string& direct_input) {
+  if (direct_input == "apply") return true;
+  if (direct_input == "ignore") return false;
+  throw py::value_error("direct_input: expected 'apply' or 'ignore', got '" + direct_input + "'");
+}
+
 std::optional<std::pair<fq::AircraftClass, fq::Category>> class_and_category(
     const std::optional<std::string>& aircraft_class, const std::optional<std::string>& category) {
   if (!aircraft_class && !category) return std::nullopt;
@@ -375,19 +381,23 @@ mode's level is its flying-qualities Level, as --class and --category
 give it on the command line (None for a mode that is not assessed: a
 buoyant vehicle, a mode without an aircraft name).  phase ("CO", "CR",
 "PA", ...), as --phase, names the Flight Phase: its Category is implied
-and the rows written for that phase apply.  The analysis runs
+and the rows written for that phase apply.  direct_input="ignore"
+(a Deck only) keeps the directly given derivatives of an INFO2 = 2 or 3
+deck out of the matrices (--direct-input=ignore).  The analysis runs
 without the Python lock held.)doc";
   m.def(
       "analyze",
       [](const Deck& deck, bool verify_roots, const std::optional<std::string>& aircraft_class,
-         const std::optional<std::string>& category, const std::optional<std::string>& phase) {
-        const Deck copy = deck;
+         const std::optional<std::string>& category, const std::optional<std::string>& phase,
+         const std::string& direct_input) {
+        Deck copy = deck;
+        copy.direct.apply = applies_direct_input(direct_input);
         return analysis_of([&] { return build_model(copy); }, verify_roots, aircraft_class,
                            category, phase);
       },
       py::arg("deck"), py::kw_only(), py::arg("verify_roots") = true,
       py::arg("aircraft_class") = py::none(), py::arg("category") = py::none(),
-      py::arg("phase") = py::none(), kAnalyzeDoc);
+      py::arg("phase") = py::none(), py::arg("direct_input") = "apply", kAnalyzeDoc);
   m.def(
       "analyze",
       [](const LinearModel& model, bool verify_roots,

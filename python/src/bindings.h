@@ -40,6 +40,9 @@ py::array_t<T> vector_view(const T* data, std::size_t n, py::handle owner) {
 // the criteria do not apply to the pair.
 std::optional<std::pair<fq::AircraftClass, fq::Category>> class_and_category(
     const std::optional<std::string>& aircraft_class, const std::optional<std::string>& category);
+// Whether the directly given derivatives of a direct-input deck enter the
+// matrices, from direct_input="apply" or "ignore" (ValueError otherwise).
+bool applies_direct_input(const std::string& direct_input);
 // A list of Python strings.
 py::list string_list(const std::vector<std::string>& v);
 

@@ -223,8 +223,9 @@ key for a bad set.)doc")
 
   m.def(
       "build_model",
-      [](const Deck& deck, const py::object& controls) {
-        const Deck copy = deck;
+      [](const Deck& deck, const py::object& controls, const std::string& direct_input) {
+        Deck copy = deck;
+        copy.direct.apply = applies_direct_input(direct_input);
         std::optional<ControlSet> set;
         if (!controls.is_none()) set = controls_of(controls);
         LinearModel model;
@@ -238,9 +239,13 @@ key for a bad set.)doc")
         return out;
       },
       py::arg("deck"), py::kw_only(), py::arg("controls") = py::none(),
+      py::arg("direct_input") = "apply",
       R"doc(Builds the linear model of a Deck: the derived flight condition, the
 derivatives, E, Z, ASYS = E^-1 Z and A.  Never raises for a deck that was
 read: what makes a result meaningless is in model.warnings.
+
+direct_input="ignore" keeps the directly given derivatives of an INFO2 =
+2 or 3 deck out of the matrices, as --direct-input=ignore does.
 
 controls, a controls file (path, as --controls takes it), adds the input
 matrix of its controls about the deck's flight condition: to_statespace()

@@ -94,7 +94,9 @@ results and the s-plane plot, as the command line's --summary, --json and
 
   m.def(
       "run",
-      [](const py::object& deck, const py::object& output_dir, bool legacy_roots) {
+      [](const py::object& deck, const py::object& output_dir, bool legacy_roots,
+         const std::string& direct_input) {
+        const bool apply = applies_direct_input(direct_input);
         const py::object fspath = py::module_::import("os").attr("fspath");
         const std::filesystem::path path = fspath(deck).cast<std::string>();
         RunRecord r;
@@ -113,6 +115,7 @@ results and the s-plane plot, as the command line's --summary, --json and
           RunOptions options;
           options.output_dir = r.output_dir;
           options.legacy_roots = legacy_roots;
+          options.ignore_direct_input = !apply;
           options.console = &console;
           r.results = linstab::run_deck(path, options);
           r.console = console.str();
@@ -121,11 +124,12 @@ results and the s-plane plot, as the command line's --summary, --json and
         return r;
       },
       py::arg("deck"), py::arg("output_dir") = py::none(), py::kw_only(),
-      py::arg("legacy_roots") = false,
+      py::arg("legacy_roots") = false, py::arg("direct_input") = "apply",
       R"doc(Runs a deck file as the command line does: reads it, builds the model,
 analyses its modes when the deck asks for it (IEIG), and writes STAB6.DAT
 and STAB8.DAT into output_dir (default: the working folder, which must
-exist).  Returns a RunResult.  Raises linstab.DeckError with the
+exist).  direct_input="ignore" keeps the directly given derivatives of an
+INFO2 = 2 or 3 deck out of the matrices (--direct-input=ignore).  Returns a RunResult.  Raises linstab.DeckError with the
 structured diagnostic when the deck cannot be read or a report not
 written (STAB6.DAT then holds the echo up to the failure, as on the
 command line).  Runs without the Python lock held.)doc");

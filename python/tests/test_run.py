@@ -3,8 +3,10 @@
 import json
 import os
 
+import pytest
+
 import linstab
-from conftest import GOLDEN, NAVION, run_program
+from conftest import GOLDEN, NAVION, ROOT, run_program
 
 
 def test_reports_match_the_golden_files(tmp_path):
@@ -33,3 +35,21 @@ def test_default_output_folder_is_the_working_folder(tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)
     linstab.run(NAVION)
     assert sorted(os.listdir(tmp_path)) == ["STAB6.DAT", "STAB8.DAT"]
+
+
+def test_direct_input_applied_or_ignored(tmp_path):
+    read2 = ROOT / "examples" / "direct-input" / "read2" / "navion.dat"
+    for choice, golden in [("apply", "direct-input-read2"), ("ignore", "direct-input-read2-ignored")]:
+        linstab.run(read2, output_dir=tmp_path, direct_input=choice)
+        for report in ["STAB6.DAT", "STAB8.DAT"]:
+            assert (tmp_path / report).read_bytes() == (GOLDEN / golden / report).read_bytes()
+    deck = linstab.read_deck(read2)
+    applied = linstab.analyze(deck).eigenvalues
+    ignored = linstab.analyze(deck, direct_input="ignore").eigenvalues
+    assert min(abs(applied)) > 1e-3 and sum(abs(ignored) < 1e-3) == 7
+    assert (linstab.build_model(deck, direct_input="ignore").A == linstab.build_model(deck).A).sum() < 64
+    for call in [lambda: linstab.analyze(deck, direct_input="skip"),
+                 lambda: linstab.build_model(deck, direct_input="skip"),
+                 lambda: linstab.run(read2, output_dir=tmp_path, direct_input="skip")]:
+        with pytest.raises(ValueError, match="expected 'apply' or 'ignore', got 'skip'"):
+            call()

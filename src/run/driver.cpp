@@ -38,6 +38,7 @@ void run_stages(Run& run, recio::OutputSet& outputs) {
   open_units(run, outputs);
   read_deck(run, run.deck);
   run.deck_read = true;
+  run.deck.direct.apply = !run.config.ignore_direct_input;
   run.model = build_model(run.deck);
   write_model_report(run, *run.model);
   if (run.deck.eigen_analysis) {

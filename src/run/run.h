@@ -26,6 +26,7 @@ struct RunConfig {
   std::ostream* console = nullptr;             // progress lines; nullptr: none
   std::ostream* errors = nullptr;              // warnings and diagnostics; nullptr: none
   bool legacy_roots = false;                   // report the polynomial roots unverified
+  bool ignore_direct_input = false;            // direct-input values read, not applied
   // How STAB6.DAT and STAB8.DAT are written: into `outputs` (committed or
   // failed by its owner) when given, else into a set of the run's own that
   // replaces them when the run completes; with partial_reports, in place as

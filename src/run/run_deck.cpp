@@ -46,6 +46,7 @@ RunResult run_configured(RunConfig cfg, const RunOptions& options, recio::Output
   cfg.output_dir = options.output_dir;
   cfg.outputs_in_memory = options.reports_in_memory;
   cfg.legacy_roots = options.legacy_roots;
+  cfg.ignore_direct_input = options.ignore_direct_input;
   cfg.console = options.console;
   cfg.errors = &errors;
   cfg.outputs = options.partial_reports ? nullptr : outputs;

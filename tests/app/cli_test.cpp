@@ -29,6 +29,14 @@ using testing::ScratchDir;
 using testing::source_dir;
 using testing::write_file;
 
+// The direct-input example with a value that is read and not applied.
+std::string read2_with_unapplied_value() {
+  std::string deck = read_file(source_dir() / "examples" / "direct-input" / "read2" / "navion.dat");
+  const std::size_t at = deck.find("0.0 0.0 0.0 0.0 0.0 0.0\n338.56");
+  deck.replace(at, 3, "-4.36");
+  return deck;
+}
+
 // With no arguments the process does exactly what the in-process run of the
 // same deck does: console, error stream, both files, exit status.  Paths in
 // diagnostics differ only by the folder.
@@ -40,8 +48,7 @@ TEST(CommandLine, NoArgumentsRunsAsTheAnalysisItself) {
   const std::string navion = read_file(navion_deck());
   const std::vector<Case> cases = {
       {"navion", navion},
-      {"direct input with warnings",
-       read_file(source_dir() / "examples" / "direct-input" / "read2" / "navion.dat")},
+      {"direct input with a warning", read2_with_unapplied_value()},
       {"deck cut short", navion.substr(0, navion.find("CALPHA"))},
       {"no deck", ""},
   };
@@ -103,6 +110,29 @@ std::string with_shapes(const RunResult& r) {
 
 // The manual page describes every option the help shows, and the exit
 // statuses the help lists.
+// --direct-input: applied by default and with apply, the reports of the
+// releases before with ignore, for the run and for each case of a study.
+TEST(CommandLine, DirectInputAppliedOrIgnored) {
+  const std::string deck = read_file(source_dir() / "examples" / "direct-input" / "read2" / "navion.dat");
+  std::string table[2];
+  for (const char* args : {"", "--direct-input apply", "--direct-input=ignore"}) {
+    SCOPED_TRACE(args);
+    const bool ignore = std::string(args).find("ignore") != std::string::npos;
+    const std::string golden = ignore ? "direct-input-read2-ignored" : "direct-input-read2";
+    ScratchDir dir;
+    write_file(dir.path() / "navion.dat", deck);
+    testing::ProcessOutput p = run_linstab(dir.path(), std::string("-q ") + args);
+    ASSERT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(read_file(dir.path() / "STAB6.DAT"), read_file(source_dir() / "tests/golden" / golden / "STAB6.DAT"));
+    EXPECT_EQ(read_file(dir.path() / "STAB8.DAT"), read_file(source_dir() / "tests/golden" / golden / "STAB8.DAT"));
+    EXPECT_EQ(p.err.find("were read but are not applied") != std::string::npos, ignore) << p.err;
+    p = run_linstab(dir.path(), std::string("-q --vary THETA=3.9,4.5 --table t.csv ") + args);
+    ASSERT_EQ(p.status, 0) << p.err;
+    table[ignore] = read_file(dir.path() / "t.csv");
+  }
+  EXPECT_NE(table[0], table[1]);
+}
+
 TEST(CommandLine, ManualPageHasEveryOption) {
   const std::string man = read_file(source_dir() / "man" / "linstab.1");
   const std::string help = cli::help_text();
@@ -316,6 +346,7 @@ TEST(CommandLine, OptionValuesAreChecked) {
       {"--monte-carlo 1.5 --perturb QBAR=pct:1", 2, "got 1.5"},
       {"--class I --category B --require-level 4", 2, "--require-level must be 1, 2 or 3, got 4"},
       {"--json r.json --json-schema 3", 2, "--json-schema must be 1 or 2, got 3"},
+      {"--direct-input skip", 2, "--direct-input: expected apply or ignore, got 'skip'"},
       {"--response mode:-1", 2, "--response mode:-1: a mode number is the number of one of its eigenvalues"},
       {"--response mode:0", 2, "a whole number from 1 to 8"},
       {"--response mode:9", 2, "a whole number from 1 to 8"},

@@ -245,7 +245,7 @@ TEST(VerifyRoots, NonFiniteMatrixIsNotChecked) {
   EXPECT_FALSE(run.modal.corrected);
 }
 
-// The direct-input decks: the search scatters the seven-fold zero root of
+// The direct-input decks with their derivatives ignored: the search scatters the seven-fold zero root of
 // the INFO2 = 2 deck into a cluster of radius 1.3E-4 (with spurious growing
 // oscillations); the check reports zeros to rounding instead.  The exact
 // zeros of the INFO2 = 3 deck, taken off by the zero-constant deflation,
@@ -255,8 +255,12 @@ TEST(VerifyRoots, DirectInputZeroRoots) {
     return testing::read_file(testing::source_dir() / "examples" / "direct-input" / name /
                               "navion.dat");
   };
+  const auto ignored = [](linstab::RunConfig cfg) {
+    cfg.ignore_direct_input = true;
+    return cfg;
+  };
   for (const bool legacy : {true, false}) {
-    linstab::Run run(testing::memory_config(deck("read2"), legacy));
+    linstab::Run run(ignored(testing::memory_config(deck("read2"), legacy)));
     ASSERT_EQ(run_analysis(run), 0);
     int tiny = 0;
     for (int i = 0; i < 8; ++i) {
@@ -266,7 +270,7 @@ TEST(VerifyRoots, DirectInputZeroRoots) {
     EXPECT_EQ(run.modal->corrected, !legacy);
     EXPECT_EQ(tiny, legacy ? 0 : 7);
 
-    linstab::Run run3(testing::memory_config(deck("read3"), legacy));
+    linstab::Run run3(ignored(testing::memory_config(deck("read3"), legacy)));
     ASSERT_EQ(run_analysis(run3), 0);
     EXPECT_FALSE(run3.modal->corrected);
     int zeros = 0;

@@ -19,9 +19,10 @@ namespace linstab {
 namespace {
 
 
-RunResult run_example(const std::string& rel) {
+RunResult run_example(const std::string& rel, bool ignore_direct_input = false) {
   RunOptions opt;
   opt.reports_in_memory = true;
+  opt.ignore_direct_input = ignore_direct_input;
   return run_deck(testing::source_dir() / "examples" / rel / "navion.dat", opt);
 }
 
@@ -216,7 +217,7 @@ TEST(Modes, NamesFollowTheConventions) {
 // same, not a slow Dutch roll or spiral.  A slow, lightly damped pair of a
 // real vehicle is no such ring.
 TEST(Modes, MultipleZeroRootSpreadByRoundingIsListedAsZero) {
-  const RunResult r = run_example("direct-input/read2");
+  const RunResult r = run_example("direct-input/read2", true);
   ASSERT_TRUE(r.complete) << r.diagnostics;
   ASSERT_EQ(r.modal->modes.size(), 8u);
   EXPECT_EQ(r.modal->modes[0].name, "real, longitudinal (speed)");

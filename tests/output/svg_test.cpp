@@ -168,9 +168,10 @@ TEST(Svg, NavionPlotHasItsElements) {
   for (const char* t : {"0", "-2", "-8", "2", "-0.2", "0.2"}) EXPECT_TRUE(tick_text.count(t)) << t;
 }
 
-RunResult example(const char* rel) {
+RunResult example(const char* rel, bool ignore_direct_input = false) {
   RunOptions opt;
   opt.reports_in_memory = true;
+  opt.ignore_direct_input = ignore_direct_input;
   return run_deck(testing::source_dir() / "examples" / rel / "navion.dat", opt);
 }
 
@@ -195,7 +196,7 @@ std::vector<std::string> texts(const std::vector<Element>& els, const std::strin
 // the summary's quantities (t1/2 or t2, not a time constant).
 TEST(Svg, ZeroRootsInsetColoursAndLegend) {
   std::string error;
-  const std::vector<Element> read3 = parse_xml(output::splane_svg(example("direct-input/read3")), error);
+  const std::vector<Element> read3 = parse_xml(output::splane_svg(example("direct-input/read3", true)), error);
   ASSERT_EQ(error, "");
   EXPECT_EQ(with_class(read3, "panel").size(), 1u);  // no inset
   std::vector<const Element*> zero_marks;
@@ -212,7 +213,7 @@ TEST(Svg, ZeroRootsInsetColoursAndLegend) {
       EXPECT_NEAR((x1 + x2) / 2, std::stod(ax), 0.01);
       EXPECT_EQ(read3[i + 2].attrs.at("stroke"), "#555555");
     }
-  const std::vector<Element> read2 = parse_xml(output::splane_svg(example("direct-input/read2")), error);
+  const std::vector<Element> read2 = parse_xml(output::splane_svg(example("direct-input/read2", true)), error);
   EXPECT_EQ(with_class(read2, "panel").size(), 1u);
   for (const std::string& t : texts(read2, "tick-label")) EXPECT_LE(t.size(), 7u) << t;
 

@@ -126,7 +126,7 @@ TEST(ResponseSpec, ModeNamesAndNumbers) {
             "mode:dutch: no such mode; the modes are short-period, phugoid, roll-subsidence, "
             "dutch-roll, spiral (or an eigenvalue number)");
   EXPECT_NE(error(modes, "9").find("no such mode"), std::string::npos);
-  const testing::ExampleModel direct = testing::example_model("direct-input/read3");
+  const testing::ExampleModel direct = testing::example_model("direct-input/read3", true);
   EXPECT_NE(error(direct.model.modes, "zero-root").find("names 7 modes; give one of their eigenvalue numbers"),
             std::string::npos);
   EXPECT_EQ(response::find_mode(direct.model.modes, "3").kind, response::ModeKind::Zero);
@@ -249,8 +249,8 @@ TEST(ModeShapes, NavionRatios) {
   EXPECT_EQ(j[3]["name"], "Dutch roll");
   EXPECT_EQ(j[3]["amplitude_ratios"]["bank_to_sideslip"], *shapes[3].amplitude_ratios.bank_to_sideslip);
   EXPECT_TRUE(j[3]["amplitude_ratios"]["pitch_to_speed"].is_null());
-  // The direct-input deck: one mode with a shape, seven zero roots without.
-  const testing::ExampleModel d = testing::example_model("direct-input/read3");
+  // The direct-input deck ignored: one mode with a shape, seven zero roots without.
+  const testing::ExampleModel d = testing::example_model("direct-input/read3", true);
   EXPECT_EQ(response::mode_shapes(d.model.modes, d.model.reference).size(), 1u);
   EXPECT_EQ(d.model.roots_not_shaped, 7);
   EXPECT_EQ(response::mode_shape_summary({}), "");

@@ -283,10 +283,10 @@ TEST(Response, StableModelDecaysAsItsSlowestMode) {
       EXPECT_NEAR(r.states(i, k) / r.states(i, 60), std::exp(spiral * (k - 60)), 1e-9) << i << " " << k;
 }
 
-// A model without aerodynamic stiffness (the direct-input deck: multiple
+// A model without aerodynamic stiffness (the direct-input deck ignored: multiple
 // zero roots, a defective system matrix) grows as a polynomial in t.
 TEST(Response, MultipleZeroRootsGrowAsPolynomials) {
-  const testing::ExampleModel m = testing::example_model("direct-input/read3");
+  const testing::ExampleModel m = testing::example_model("direct-input/read3", true);
   const StateMatrix& A = m.model.A;
   // x' = A x here reads: V' = a V + g' THETA, ALPHA' = Q, Q' = 0, THETA' = Q,
   // BETA' = -R + c PHI, P' = 0, R' = 0, PHI' = P.

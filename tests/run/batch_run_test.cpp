@@ -154,21 +154,25 @@ TEST(Driver, BranchesCallTheirStages) {
     int info2;
     std::string tail;
     std::string console;
+    std::string warning;  // "" none
   };
   const std::string direct3 = " ENTER SETUP HERE\n ENTER THRUST HERE\n ENTER EMATRIX HERE\n"
                               " ENTER ZMATRIX HERE\n";
   const std::string direct2 = " ENTER SETUP HERE\n ENTER THRUST HERE\n ENTER XZD HERE\n"
                               " ENTER EMATRIX HERE\n ENTER ZMATRIX HERE\n";
   const Case cases[] = {
-      {3, kRead3Tail, direct3},
-      {2, "36*0\n6*0\n3*0\n", direct2},
+      {3, kRead3Tail, direct3, "DIRS1 = 1, DIRS2 = 2"},
+      {2, "36*0\n6*0\n3*0\n", direct2, ""},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
     RunOutput out = testing::run_deck_text(dir, deck_head("1 0 0 176", c.info2, "F") + c.tail);
     EXPECT_EQ(out.status, 0) << out.errors;
     EXPECT_EQ(out.console, c.console) << "INFO2 = " << c.info2;
-    EXPECT_NE(out.errors.find("directly given derivatives"), std::string::npos);
+    if (c.warning.empty())
+      EXPECT_EQ(out.errors, "");
+    else
+      EXPECT_NE(out.errors.find(c.warning), std::string::npos) << out.errors;
     // IEIG false: the system-matrix block alone, 23 records.
     EXPECT_EQ(split_records(out.stab8, "\r\n").size(), 23u);
   }
@@ -250,22 +254,40 @@ TEST(Driver, ZeroMassWarnsOfSingularInertia) {
   EXPECT_NE(out.errors.find("inertia matrix E is singular"), std::string::npos) << out.errors;
 }
 
+// The direct-input decks with their derivatives applied, and ignored: the
+// "-ignored" reports are those of the releases that read the values and did
+// not apply them.
 TEST(Golden, DirectInputExamples) {
-  for (const char* name : {"read2", "read3"}) {
-    SCOPED_TRACE(name);
-    RunOutput out = testing::expect_example_golden(std::string("examples/direct-input/") + name,
-                                                   std::string("direct-input-") + name);
-    EXPECT_NE(out.errors.find("directly given derivatives"), std::string::npos);
+  for (bool ignore : {false, true}) {
+    for (const char* name : {"read2", "read3"}) {
+      SCOPED_TRACE(std::string(name) + (ignore ? " ignored" : ""));
+      const std::string golden = std::string("direct-input-") + name + (ignore ? "-ignored" : "");
+      ScratchDir dir;
+      RunOutput out = testing::run_deck_file(
+          dir, source_dir() / "examples/direct-input" / name / "navion.dat", false, ignore);
+      EXPECT_EQ(out.status, 0) << out.errors;
+      testing::expect_golden(out.stab6, golden + "/STAB6.DAT");
+      testing::expect_golden(out.stab8, golden + "/STAB8.DAT");
+      testing::expect_golden(out.console, golden + "/console.txt");
+      if (ignore)
+        EXPECT_NE(out.errors.find("directly given derivatives"), std::string::npos);
+      else
+        EXPECT_EQ(out.errors, "");
+    }
   }
 }
 
 TEST(Golden, DirectInputWithoutEigenAnalysis) {
-  ScratchDir dir;
-  RunOutput out = testing::run_deck_file(dir, source_dir() / "tests/decks/read3_noeig.dat");
-  EXPECT_EQ(out.status, 0);
-  testing::expect_golden(out.stab6, "read3-noeig/STAB6.DAT");
-  testing::expect_golden(out.stab8, "read3-noeig/STAB8.DAT");
-  testing::expect_golden(out.console, "read3-noeig/console.txt");
+  for (bool ignore : {false, true}) {
+    SCOPED_TRACE(ignore ? "ignored" : "applied");
+    const std::string golden = ignore ? "read3-noeig-ignored" : "read3-noeig";
+    ScratchDir dir;
+    RunOutput out = testing::run_deck_file(dir, source_dir() / "tests/decks/read3_noeig.dat", false, ignore);
+    EXPECT_EQ(out.status, 0);
+    testing::expect_golden(out.stab6, golden + "/STAB6.DAT");
+    testing::expect_golden(out.stab8, golden + "/STAB8.DAT");
+    testing::expect_golden(out.console, golden + "/console.txt");
+  }
 }
 
 }  // namespace

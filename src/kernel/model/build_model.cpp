@@ -104,18 +104,38 @@ void build_analysis(const Deck& deck, Analysis& a, Inversion inversion) {
   THRUST(deck, s, a.thrust);
 
   bool call_xzd = true;
-  if (deck.derivative_source == 2) {
-    READ2(deck, s, d);
-    ANGLE(s);
+  const bool direct = deck.derivative_source == 2 || deck.derivative_source == 3;
+  if (direct && !deck.direct.apply) {
+    // Read, not applied (--direct-input=ignore).
+    if (deck.derivative_source == 2) {
+      READ2(deck, s, d);
+      ANGLE(s);
+    } else {
+      READ3(deck, d);
+      call_xzd = false;
+    }
     add_warning(a.warnings, WarningSource::DirectInput,
-                "the directly given derivatives (INFO2 = 2) were read but are not applied to the "
-                "matrices: the system matrix holds no aerodynamic derivatives");
-  } else if (deck.derivative_source == 3) {
-    READ3(deck, d);
-    add_warning(a.warnings, WarningSource::DirectInput,
-                "the directly given derivatives (INFO2 = 3) were read but are not applied to the "
-                "matrices: the system matrix holds no aerodynamic derivatives");
-    call_xzd = false;
+                deck.derivative_source == 2
+                    ? "the directly given derivatives (INFO2 = 2) were read but are not applied to the "
+                      "matrices: the system matrix holds no aerodynamic derivatives"
+                    : "the directly given derivatives (INFO2 = 3) were read but are not applied to the "
+                      "matrices: the system matrix holds no aerodynamic derivatives");
+  } else if (direct) {
+    if (deck.derivative_source == 2) {
+      READ2(deck, s, d);
+      ANGLE(s);
+      apply_read2(s, d);
+    } else {
+      READ3(deck, d);
+      apply_read3(d);
+      call_xzd = false;
+    }
+    std::string unapplied = unapplied_direct_values(deck);
+    if (!unapplied.empty()) {
+      Warning& w = a.warnings.emplace_back();
+      w.source = WarningSource::DirectInput;
+      w.message = std::move(unapplied);
+    }
   } else {
     ACCEL(deck, s, a.accel, d.DFDUD, d.DFDVD, d.DFDWD, d.DFDPD, d.DFDQD, d.DFDRD);
     VELCAL(deck, s, a.velcal);

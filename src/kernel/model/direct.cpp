@@ -1,6 +1,11 @@
 // READ2 and READ3: the directly given derivative data (INFO2 = 2 or 3)
-// taken from the deck and completed.
+// taken from the deck and completed, and what of it enters the matrices.
+#include <cstddef>
+#include <string>
+
+#include "kernel/buildup/buildup.h"
 #include "kernel/model/model.h"
+#include "records/text.h"
 
 namespace linstab {
 namespace {
@@ -51,6 +56,69 @@ void READ3(const Deck& deck, ModelData& d) {
     if (I == 3 || I == 4 || I == 6) DIRB2(I) = 0.0;
     if (I == 5) DIRB1(5) = 0.0;
   }
+}
+
+// The data-axes derivatives and reference forces of the build-up, given
+// directly: after the second ANGLE the data axes are settled by IDATA as
+// ACCEL settles them (ACCEL does not run on this branch), and XZD then takes
+// DIRA1 .. DIRA6 and DIRC to body axes, with the turning of the data axes,
+// exactly as it takes VELCAL's and ANGVEL's values.  The flow-angle partials
+// are those of the true flow angles, as on the build-up branch.  For IDATA =
+// 2 the side force is the body side force and becomes the cross-wind force
+// as VELCAL and ANGVEL make it.
+void apply_read2(State& s, const ModelData& d) {
+  s.DFDU = d.DIRA1;
+  s.DFDV = d.DIRA2;
+  s.DFDW = d.DIRA3;
+  s.DFDP = d.DIRA4;
+  s.DFDQ = d.DIRA5;
+  s.DFDR = d.DIRA6;
+  for (int i = 1; i <= 3; ++i) s.FORCE(i) = d.DIRC(i);
+  if (s.IDATA == 2) {
+    s.FORCE(2) = (s.FORCE(1) * s.SINB + s.FORCE(2)) / s.COSB;
+    const double DBD[3] = {s.DBDU, s.DBDV, s.DBDW};
+    Vec6* DFD[3] = {&s.DFDU, &s.DFDV, &s.DFDW};
+    for (int k = 0; k < 3; ++k) {
+      Vec6& f = *DFD[k];
+      f(2) = ((f(2) + f(1) * s.SINB) + (DBD[k] * s.COSB) * s.FORCE(1)) / s.COSB -
+             (DBD[k] * s.FORCE(2)) / s.COSB;
+    }
+    for (Vec6* f : {&s.DFDP, &s.DFDQ, &s.DFDR}) (*f)(2) = ((*f)(1) * s.SINB + (*f)(2)) / s.COSB;
+  }
+  force_axes(s);
+}
+
+// The body-axis derivatives given directly, for the Z, L, M, N equations;
+// the X and Y entries (1 and 2), which READ3 clears, stay zero.
+void apply_read3(ModelData& d) {
+  const Vec6* DIRA[6] = {&d.DIRA1, &d.DIRA2, &d.DIRA3, &d.DIRA4, &d.DIRA5, &d.DIRA6};
+  Vec6* BDER[6] = {&d.BDERU, &d.BDERV, &d.BDERW, &d.BDERP, &d.BDERQ, &d.BDERR};
+  for (int k = 0; k < 6; ++k)
+    for (int i = 1; i <= 6; ++i) (*BDER[k])(i) = i <= 2 ? 0.0 : (*DIRA[k])(i);
+}
+
+std::string unapplied_direct_values(const Deck& deck) {
+  const DirectInput& in = deck.direct;
+  std::string list;
+  const auto note = [&](const std::string& name, double v) {
+    if (v == 0.0) return;
+    if (!list.empty()) list += ", ";
+    list += name + " = " + recio::shown_number("%.6g", v);
+  };
+  const auto entry = [](const char* a, int i) { return std::string(a) + "(" + std::to_string(i) + ")"; };
+  const auto at = [](int i) { return static_cast<std::size_t>(i - 1); };
+  if (deck.derivative_source == 2) {
+    for (int i : {3, 4, 6}) note(entry("DIRB1", i), in.row1[at(i)]);
+    for (int i : {1, 2, 5}) note(entry("DIRB2", i), in.row2[at(i)]);
+  } else {
+    for (int i = 1; i <= 12; ++i) note("DIRS" + std::to_string(i), in.scalars[at(i)]);
+    for (int i : {3, 4, 6, 7, 8}) note(entry("DIRB1", i), in.row1[at(i)]);
+    for (int i : {5, 8}) note(entry("DIRB2", i), in.row2[at(i)]);
+    for (int i = 1; i <= 3; ++i) note(entry("DIRC", i), in.column[at(i)]);
+  }
+  if (list.empty()) return "";
+  return "the directly given values " + list + " (INFO2 = " + std::to_string(deck.derivative_source) +
+         ") are read but not applied: they have no meaning in the matrices";
 }
 
 }  // namespace linstab

@@ -3,6 +3,7 @@
 // their fixed order, into one Analysis, with no input or output.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "kernel/state/analysis.h"
@@ -22,6 +23,20 @@ void READ2(const Deck& deck, const State& s, ModelData& d);
 // Direct derivative input, INFO2 = 3: the four records, with the entries
 // this form does not give cleared.
 void READ3(const Deck& deck, ModelData& d);
+
+// INFO2 = 2 applied: DIRA1 .. DIRA6 and DIRC handed to XZD as DFDU .. DFDR
+// and FORCE (for IDATA = 2 with the body side force made the cross-wind
+// force), and the data axes (TMAT) settled by IDATA as ACCEL settles them.
+// Call after the second ANGLE.
+void apply_read2(State& s, const ModelData& d);
+
+// INFO2 = 3 applied: entries 3 to 6 (Z, L, M, N) of DIRA1 .. DIRA6 as the
+// body-axis derivatives BDERU .. BDERR; their X and Y entries zero.
+void apply_read3(ModelData& d);
+
+// The warning that names the directly given values of the deck that are
+// read but not applied ("" when all of them are zero).
+std::string unapplied_direct_values(const Deck& deck);
 
 // Warnings on a flight condition that makes later stages divide by zero:
 // zero or undefined speed, zero u, sideslip or pitch attitude of 90 degrees.
