@@ -28,6 +28,12 @@ constexpr const char* kCoefficientEntries[6] = {"drag coefficient",           "s
                                                 "lift coefficient",           "rolling-moment coefficient",
                                                 "pitching-moment coefficient", "yawing-moment coefficient"};
 constexpr const char* kAxisEntries[3] = {"along body x", "along body y", "along body z"};
+// The entries of a direct-input array DIRA1 .. DIRA6, derivatives with
+// respect to u, v, w (per ft/s) or p, q, r (per rad/s).
+constexpr const char* kDirectEntries[6] = {
+    "of the drag (INFO2 = 2, data axes)", "of the side force (INFO2 = 2, data axes)",
+    "of the lift (INFO2 = 2, data axes) or of the body Z force (INFO2 = 3)", "of the rolling moment",
+    "of the pitching moment", "of the yawing moment"};
 
 template <std::size_t N>
 double* first(std::array<double, N>& a) {
@@ -103,15 +109,16 @@ const Field kFields[] = {
     LINSTAB_SCALAR("DIRS10", direct.scalars[9], "direct-input value 10 of INFO2 = 3 (read, not applied)", "as given"),
     LINSTAB_SCALAR("DIRS11", direct.scalars[10], "direct-input value 11 of INFO2 = 3 (read, not applied)", "as given"),
     LINSTAB_SCALAR("DIRS12", direct.scalars[11], "direct-input value 12 of INFO2 = 3 (read, not applied)", "as given"),
-    LINSTAB_ARRAY("DIRA1", direct.arrays[0], "derivative with respect to u (INFO2 = 2: drag, side force, lift, L, M, N; 3: entries 3 to 6, body Z, L, M, N)", "lb or ft lb per ft/s"),
-    LINSTAB_ARRAY("DIRA2", direct.arrays[1], "derivative with respect to v (INFO2 = 2: drag, side force, lift, L, M, N; 3: entries 3 to 6, body Z, L, M, N)", "lb or ft lb per ft/s"),
-    LINSTAB_ARRAY("DIRA3", direct.arrays[2], "derivative with respect to w (INFO2 = 2: drag, side force, lift, L, M, N; 3: entries 3 to 6, body Z, L, M, N)", "lb or ft lb per ft/s"),
-    LINSTAB_ARRAY("DIRA4", direct.arrays[3], "derivative with respect to p (INFO2 = 2: drag, side force, lift, L, M, N; 3: entries 3 to 6, body Z, L, M, N)", "lb or ft lb per rad/s"),
-    LINSTAB_ARRAY("DIRA5", direct.arrays[4], "derivative with respect to q (INFO2 = 2: drag, side force, lift, L, M, N; 3: entries 3 to 6, body Z, L, M, N)", "lb or ft lb per rad/s"),
-    LINSTAB_ARRAY("DIRA6", direct.arrays[5], "derivative with respect to r (INFO2 = 2: drag, side force, lift, L, M, N; 3: entries 3 to 6, body Z, L, M, N)", "lb or ft lb per rad/s"),
+    // The direct-input arrays: the meaning is the variable of the derivatives.
+    LINSTAB_ARRAY("DIRA1", direct.arrays[0], "u", ""),
+    LINSTAB_ARRAY("DIRA2", direct.arrays[1], "v", ""),
+    LINSTAB_ARRAY("DIRA3", direct.arrays[2], "w", ""),
+    LINSTAB_ARRAY("DIRA4", direct.arrays[3], "p", ""),
+    LINSTAB_ARRAY("DIRA5", direct.arrays[4], "q", ""),
+    LINSTAB_ARRAY("DIRA6", direct.arrays[5], "r", ""),
     LINSTAB_ARRAY("DIRB1", direct.row1, "direct-input row 1 (read, not applied)", "as given"),
     LINSTAB_ARRAY("DIRB2", direct.row2, "direct-input row 2 (read, not applied)", "as given"),
-    LINSTAB_ARRAY("DIRC", direct.column, "reference drag, side force, lift (INFO2 = 2; INFO2 = 3: read, not applied)", "lb"),
+    LINSTAB_ARRAY("DIRC", direct.column, "reference drag, side force, lift in the data axes (INFO2 = 2; not applied for 3)", "lb"),
 };
 
 #undef LINSTAB_SCALAR
@@ -218,6 +225,17 @@ const std::vector<DeckName>& deck_names() {
     for (const Field& f : kFields) {
       if (f.count == 0) {
         out.push_back({f.name, f.meaning, f.unit});
+        continue;
+      }
+      if (std::string_view(f.name).substr(0, 4) == "DIRA") {
+        const bool rate = std::string_view("pqr").find(f.meaning[0]) != std::string_view::npos;
+        for (int i = 1; i <= 6; ++i) {
+          const char* unit = i <= 3 ? (rate ? "lb s/rad" : "lb s/ft") : (rate ? "ft lb s/rad" : "lb s");
+          out.push_back({std::string(f.name) + "(" + std::to_string(i) + ")",
+                         std::string("derivative with respect to ") + f.meaning + " " +
+                             kDirectEntries[static_cast<std::size_t>(i - 1)],
+                         unit});
+        }
         continue;
       }
       for (int i = 1; i <= f.count; ++i) {
