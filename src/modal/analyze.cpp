@@ -1,6 +1,7 @@
 // analyze_modes: the eigen-analysis of a model's system matrix as a value,
 // with its modes named: the solver's eigenvalues and vectors, and the
 // report's roots beside them.
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -145,17 +146,35 @@ void solve_modes(const Matrix8& A, bool vectors, ModalAnalysis& m) {
 
 ModalAnalysis analyze_modes(const LinearModel& model, const ModalOptions& options) {
   ModalAnalysis m;
-  if (options.report_roots)
+  analyze_modes_into(model, options, m);
+  return m;
+}
+
+void analyze_modes_into(const LinearModel& model, const ModalOptions& options, ModalAnalysis& m) {
+  // The lists that are filled anew keep their storage; everything else
+  // starts from its default.
+  std::vector<std::complex<double>> eigenvalues = std::move(m.eigenvalues);
+  std::vector<Eigenvector> eigenvectors = std::move(m.eigenvectors);
+  std::vector<Mode> modes = std::move(m.modes);
+  std::vector<Warning> warnings = std::move(m.warnings);
+  if (options.report_roots) {
     m = modal_analysis_of(
         EIGVEC(8, to_mat8(model.A), options.verify_roots, options.stable_without_vectors ? 1 : 0));
+  } else {
+    m = ModalAnalysis{};
+    warnings.clear();
+    m.warnings = std::move(warnings);
+  }
+  m.eigenvalues = std::move(eigenvalues);
+  m.eigenvectors = std::move(eigenvectors);
   solve_modes(model.A, options.vectors, m);
   if (options.name_modes) {
     std::array<const Eigenvector*, 8> vectors{};
     for (const Eigenvector& v : m.eigenvectors) vectors[static_cast<std::size_t>(v.index - 1)] = &v;
-    m.modes = name_modes_of(m.eigenvalues, std::span(vectors.data(), m.eigenvalues.size()), model.A,
-                            mode_scales(model.scales));
+    name_modes_into(m.eigenvalues, std::span(vectors.data(), std::min<std::size_t>(8, m.eigenvalues.size())),
+                    model.A, mode_scales(model.scales), modes);
+    m.modes = std::move(modes);
   }
-  return m;
 }
 
 }  // namespace linstab

@@ -16,6 +16,11 @@ namespace linstab {
 // eigenvalue.  IOPT >= 1 skips the eigenvectors of a stable system.
 ModalResults EIGVEC(int N, const Mat8& SYSMAT, bool verify, int IOPT);
 
+// analyze_modes into m, whose lists of eigenvalues, eigenvectors, modes and
+// warnings keep their storage (a study's case after case); every field is
+// set as analyze_modes sets it.
+void analyze_modes_into(const LinearModel& model, const ModalOptions& options, ModalAnalysis& m);
+
 // The results of EIGVEC as the report fields of a ModalAnalysis.
 ModalAnalysis modal_analysis_of(const ModalResults& r);
 
@@ -26,10 +31,11 @@ void solve_modes(const Matrix8& A, bool vectors, ModalAnalysis& m);
 
 // Eigenvector `index` of lambda with the components v, scaled so that the
 // first of its components of largest modulus is exactly 1.
-// name_modes over spans, so that a caller can keep its lists in place.
-std::vector<Mode> name_modes_of(std::span<const std::complex<double>> eigenvalues,
-                                std::span<const Eigenvector* const> vectors, const Matrix8& A,
-                                const ModeScales& scales);
+// name_modes into `modes`, written over the modes it holds so that their
+// texts and lists keep their storage from one call to the next.
+void name_modes_into(std::span<const std::complex<double>> eigenvalues,
+                     std::span<const Eigenvector* const> vectors, const Matrix8& A,
+                     const ModeScales& scales, std::vector<Mode>& modes);
 
 Eigenvector scaled_eigenvector(int index, std::complex<double> lambda,
                                const std::array<std::complex<double>, 8>& v);

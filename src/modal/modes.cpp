@@ -94,9 +94,11 @@ std::array<std::complex<double>, 8> null_vector(const Matrix8& A, Complex lambda
 
 double modulus(Complex z) { return std::hypot(z.real(), z.imag()); }
 
-// A mode in the making: the mode and the shape that names it.
+// A mode in the making: the mode (its eigenvalue indices kept apart, in
+// place, until the mode is written out) and the shape that names it.
 struct Candidate {
   Mode mode;
+  SmallVector<int, 2> roots;  // 1-based indices of its eigenvalues, ascending
   Shape shape;
 };
 
@@ -291,8 +293,7 @@ void group_roots(std::span<const Complex> eigenvalues, std::span<const Eigenvect
     const Complex z = eigenvalues[i];
     Candidate& c = cands.emplace_back();
     vec.push_back(n);  // no shape
-    c.mode.eigenvalues.reserve(2);
-    c.mode.eigenvalues.push_back(static_cast<int>(i + 1));
+    c.roots.push_back(static_cast<int>(i + 1));
     c.mode.eigenvalue = z;
     if (!std::isfinite(z.real()) || !std::isfinite(z.imag())) {
       c.mode.kind = ModeKind::NonFinite;
@@ -327,8 +328,8 @@ void group_roots(std::span<const Complex> eigenvalues, std::span<const Eigenvect
       c.mode.kind = ModeKind::Oscillatory;
       if (best < n) {
         used[best] = 1;
-        c.mode.eigenvalues.push_back(static_cast<int>(best + 1));
-        std::sort(c.mode.eigenvalues.begin(), c.mode.eigenvalues.end());
+        c.roots.push_back(static_cast<int>(best + 1));
+        std::sort(c.roots.begin(), c.roots.end());
         // The pair is shown by its root of positive imaginary part; the two
         // conjugate vectors have the same moduli, so either shapes it.
         const std::size_t plus = z.imag() > 0.0 ? i : best;
@@ -401,8 +402,9 @@ void name_candidates(PerRoot<Candidate>& cands, bool aircraft) {
 }
 
 // The modes in table order: longitudinal, lateral, coupled, zero roots,
-// non-finite; fastest first within each, ties in root order.
-std::vector<Mode> in_table_order(PerRoot<Candidate>& cands) {
+// non-finite; fastest first within each, ties in root order.  Written over
+// the modes already in `modes`, whose texts and lists keep their storage.
+void in_table_order(const PerRoot<Candidate>& cands, std::vector<Mode>& modes) {
   struct Key {
     int rank = 0;
     double speed = 0;
@@ -415,10 +417,12 @@ std::vector<Mode> in_table_order(PerRoot<Candidate>& cands) {
     if (a.rank != b.rank) return a.rank < b.rank;
     return a.speed > b.speed;
   });
-  std::vector<Mode> modes;
-  modes.reserve(cands.size());
-  for (const Key& k : keys) modes.push_back(std::move(cands[k.at].mode));
-  return modes;
+  modes.resize(cands.size());
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    const Candidate& c = cands[keys[k].at];
+    modes[k] = c.mode;
+    modes[k].eigenvalues.assign(c.roots.begin(), c.roots.end());
+  }
 }
 
 }  // namespace
@@ -426,12 +430,13 @@ std::vector<Mode> in_table_order(PerRoot<Candidate>& cands) {
 std::vector<Mode> name_modes(const std::vector<Complex>& eigenvalues,
                              const std::vector<const Eigenvector*>& vectors, const Matrix8& A,
                              const ModeScales& scales) {
-  return name_modes_of(eigenvalues, vectors, A, scales);
+  std::vector<Mode> modes;
+  name_modes_into(eigenvalues, vectors, A, scales, modes);
+  return modes;
 }
 
-std::vector<Mode> name_modes_of(std::span<const Complex> eigenvalues,
-                                std::span<const Eigenvector* const> vectors, const Matrix8& A,
-                                const ModeScales& scales) {
+void name_modes_into(std::span<const Complex> eigenvalues, std::span<const Eigenvector* const> vectors,
+                     const Matrix8& A, const ModeScales& scales, std::vector<Mode>& modes) {
   PerRoot<std::size_t> vec;
   PerRoot<Candidate> cands;
   group_roots(eigenvalues, vectors, cands, vec);
@@ -441,7 +446,7 @@ std::vector<Mode> name_modes_of(std::span<const Complex> eigenvalues,
     shape_mode(cands[k], i < vectors.size() ? vectors[i] : nullptr, A, eigenvalues[i], scales);
   }
   name_candidates(cands, scales.aircraft);
-  return in_table_order(cands);
+  in_table_order(cands, modes);
 }
 
 std::array<double, 8> state_weights(const ModeScales& sc) {

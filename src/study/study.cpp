@@ -19,8 +19,10 @@
 #include <thread>
 #include <utility>
 
+#include "kernel/linalg/small_vector.h"
 #include "linstab/model.h"
 #include "linstab/study.h"
+#include "modal/modal.h"
 #include "study/track.h"
 
 namespace linstab {
@@ -72,31 +74,69 @@ void check_count(const std::string& name, double from, double to, int count) {
                      std::to_string(count) + " values would all be the same (use COUNT 1)");
 }
 
+// Empties r for a new case: every field as in a new CaseResult, the lists
+// and texts that every case fills keeping their storage (the modal
+// analysis is renewed by analyze_modes_into).
+void renew(CaseResult& r) {
+  std::vector<double> values = std::move(r.values);
+  std::vector<ModeTrack> tracks = std::move(r.tracks);
+  std::vector<Warning> warnings = std::move(r.warnings);
+  std::vector<std::array<std::complex<double>, 8>> shapes = std::move(r.shapes);
+  std::string formatted = std::move(r.formatted);
+  ModalAnalysis modal = std::move(r.modal);
+  r = CaseResult{};
+  values.clear();
+  tracks.clear();
+  warnings.clear();
+  shapes.clear();
+  formatted.clear();
+  r.values = std::move(values);
+  r.tracks = std::move(tracks);
+  r.warnings = std::move(warnings);
+  r.shapes = std::move(shapes);
+  r.formatted = std::move(formatted);
+  r.modal = std::move(modal);
+}
+
 bool is_failure(WarningSource s) {
   return s == WarningSource::FlightCondition || s == WarningSource::InertiaMatrix ||
          s == WarningSource::SystemMatrix;
 }
 
-// Runs produce(i) for i in [0, count) on `threads` workers and consume(r) in
-// the calling thread in order of i, holding at most `window` results.  A
-// worker takes a block of consecutive cases at a time; the caller hands on
+using CasePtr = std::shared_ptr<CaseResult>;
+
+// Runs produce(state, i, slot) for i in [0, count) on `threads` workers and
+// consume(slot) in the calling thread in order of i, holding at most
+// `window` results.  Each worker has a state of its own from make_state().
+// A worker takes a block of consecutive cases at a time; the caller hands on
 // every finished case in order each time it wakes, so that neither side
-// waits on the other for each case.
-template <class Produce, class Consume>
-void ordered_parallel(std::uint64_t count, unsigned threads, std::size_t window, Produce produce,
-                      Consume consume) {
+// waits on the other for each case.  The cases the caller has handed on
+// (and nothing else holds) go back to the workers, which evaluate new cases
+// into them (slot: such a case, or empty): a case's lists keep their
+// storage, and what a worker allocated is not freed on the calling thread.
+template <class MakeState, class Produce, class Consume>
+void ordered_parallel(std::uint64_t count, unsigned threads, std::size_t window, MakeState make_state,
+                      Produce produce, Consume consume) {
   if (count == 0) return;
   if (threads <= 1 || count == 1) {
-    for (std::uint64_t i = 0; i < count; ++i) consume(produce(i));
+    auto state = make_state();
+    CasePtr slot;
+    for (std::uint64_t i = 0; i < count; ++i) {
+      if (slot.use_count() > 1) slot.reset();
+      produce(state, i, slot);
+      consume(slot);
+    }
     return;
   }
-  using Result = decltype(produce(std::uint64_t{0}));
+  using Result = CasePtr;
   const std::uint64_t block = std::clamp<std::uint64_t>(count / (64ULL * threads), 1, 16);
   // The ring never holds more than the cases of the run.
   window = static_cast<std::size_t>(std::min<std::uint64_t>(window, count));
   window = std::max<std::size_t>(window, 2 * block);
   std::vector<Result> ring(window);
   std::vector<char> ready(window, 0);
+  std::vector<Result> spent;  // handed-on cases for the workers to reuse
+  spent.reserve(window);
   std::mutex m;
   std::condition_variable space, filled;
   std::atomic<std::uint64_t> next{0};
@@ -105,7 +145,8 @@ void ordered_parallel(std::uint64_t count, unsigned threads, std::size_t window,
   std::exception_ptr failure;
 
   auto worker = [&] {
-    std::vector<Result> done;
+    std::vector<Result> done, spare;
+    auto state = make_state();
     for (;;) {
       const std::uint64_t first = next.fetch_add(block);
       if (first >= count) return;
@@ -114,10 +155,22 @@ void ordered_parallel(std::uint64_t count, unsigned threads, std::size_t window,
         std::unique_lock<std::mutex> lk(m);
         space.wait(lk, [&] { return stop || last <= emitted + window; });
         if (stop) return;
+        while (spare.size() < last - first && !spent.empty()) {
+          spare.push_back(std::move(spent.back()));
+          spent.pop_back();
+        }
       }
       done.clear();
       try {
-        for (std::uint64_t i = first; i < last; ++i) done.push_back(produce(i));
+        for (std::uint64_t i = first; i < last; ++i) {
+          Result slot;
+          if (!spare.empty()) {
+            slot = std::move(spare.back());
+            spare.pop_back();
+          }
+          produce(state, i, slot);
+          done.push_back(std::move(slot));
+        }
       } catch (...) {
         std::lock_guard<std::mutex> lk(m);
         if (!failure) failure = std::current_exception();
@@ -157,6 +210,9 @@ void ordered_parallel(std::uint64_t count, unsigned threads, std::size_t window,
       batch.clear();
       {
         std::unique_lock<std::mutex> lk(m);
+        for (Result& r : batch)
+          if (r.use_count() == 1 && spent.size() < window) spent.push_back(std::move(r));
+        batch.clear();
         filled.wait(lk, [&] { return stop || ready[emitted % window]; });
         if (!ready[emitted % window]) break;  // a worker failed
         while (emitted < count && ready[emitted % window]) {
@@ -166,7 +222,7 @@ void ordered_parallel(std::uint64_t count, unsigned threads, std::size_t window,
         }
       }
       space.notify_all();
-      for (Result& r : batch) consume(std::move(r));
+      for (Result& r : batch) consume(r);
     }
   } catch (...) {
     finish();
@@ -364,10 +420,42 @@ struct Study::Impl {
   }
 
   // The grid indices of case n.
-  std::vector<std::uint64_t> indices(std::uint64_t n) const {
-    std::vector<std::uint64_t> idx(counts.size());
+  SmallVector<std::uint64_t, 4> indices(std::uint64_t n) const {
+    SmallVector<std::uint64_t, 4> idx(counts.size());
     for (std::size_t a = 0; a < counts.size(); ++a) idx[a] = (n / strides[a]) % counts[a];
     return idx;
+  }
+
+  // Model and modes of `deck` into r, which renew() has emptied and whose
+  // index, values and label are set.  A failed case keeps no modal analysis.
+  void evaluate_into(const Deck& deck, CaseResult& r) const {
+    auto fail = [&r](std::string why) {
+      r.failed = true;
+      r.failure = std::move(why);
+      r.modal = ModalAnalysis{};
+    };
+    try {
+      const LinearModel model = build_model(deck, Inversion::Solve);
+      r.warnings = model.warnings;
+      for (const Warning& w : model.warnings)
+        if (is_failure(w.source)) return fail(w.message);
+      ModalOptions mo = options.modal;
+      mo.report_roots = false;  // a study prints no report: the solver's eigenvalues only
+      mo.name_modes = true;
+      mo.stable_without_vectors = false;
+      analyze_modes_into(model, mo, r.modal);
+      r.warnings.insert(r.warnings.end(), r.modal.warnings.begin(), r.modal.warnings.end());
+      if (!r.modal.solved) return fail("the eigenvalue computation did not converge");
+      for (const auto& z : r.modal.eigenvalues)
+        if (!std::isfinite(z.real()) || !std::isfinite(z.imag()))
+          return fail("eigenvalues that are not finite numbers");
+      study::mode_shapes(r.modal, model, r.shapes);
+      r.A = model.A;
+      r.vehicle = fq::vehicle_input(model);
+    } catch (const std::exception& e) {
+      r.shapes.clear();
+      fail(e.what());
+    }
   }
 
   CaseResult evaluate(const Deck& deck, std::uint64_t n, std::vector<double> values,
@@ -376,41 +464,7 @@ struct Study::Impl {
     r.index = n;
     r.values = std::move(values);
     r.label = std::move(label);
-    try {
-      const LinearModel model = build_model(deck, Inversion::Solve);
-      r.warnings = model.warnings;
-      for (const Warning& w : model.warnings)
-        if (is_failure(w.source)) {
-          r.failed = true;
-          r.failure = w.message;
-          return r;
-        }
-      ModalOptions mo = options.modal;
-      mo.report_roots = false;  // a study prints no report: the solver's eigenvalues only
-      mo.name_modes = true;
-      mo.stable_without_vectors = false;
-      ModalAnalysis modal = analyze_modes(model, mo);
-      r.warnings.insert(r.warnings.end(), modal.warnings.begin(), modal.warnings.end());
-      if (!modal.solved) {
-        r.failed = true;
-        r.failure = "the eigenvalue computation did not converge";
-        return r;
-      }
-      for (const auto& z : modal.eigenvalues)
-        if (!std::isfinite(z.real()) || !std::isfinite(z.imag())) {
-          r.failed = true;
-          r.failure = "eigenvalues that are not finite numbers";
-          return r;
-        }
-      r.shapes = study::mode_shapes(modal, model);
-      r.A = model.A;
-      r.vehicle = fq::vehicle_input(model);
-      r.modal = std::move(modal);
-    } catch (const std::exception& e) {
-      r.failed = true;
-      r.failure = e.what();
-      r.modal = ModalAnalysis{};
-    }
+    evaluate_into(deck, r);
     return r;
   }
 
@@ -440,6 +494,12 @@ struct Study::Impl {
 
   std::vector<double> values_of(std::uint64_t n) const {
     std::vector<double> v;
+    values_into(n, v);
+    return v;
+  }
+
+  void values_into(std::uint64_t n, std::vector<double>& v) const {
+    v.clear();
     v.reserve(variables.size());
     switch (kind) {
       case StudyKind::Sweep:
@@ -455,13 +515,38 @@ struct Study::Impl {
         break;
       default: break;
     }
-    return v;
   }
 
   Deck deck_with(const std::vector<double>& values) const {
     Deck d = base;
     for (std::size_t k = 0; k < values.size(); ++k) fields[k].set(d, values[k]);
     return d;
+  }
+
+  // What a worker thread keeps from case to case: the base deck, whose
+  // varied values every case sets anew.
+  struct Worker {
+    Deck deck;
+  };
+  Worker worker() const { return Worker{base}; }
+
+  // Case n into r, a case that was handed on before or a new one; its
+  // lists and texts keep their storage.
+  void evaluate_case_into(std::uint64_t n, Worker& w, CaseResult& r) const {
+    renew(r);
+    r.index = n;
+    if (kind == StudyKind::Decks) {
+      r.label = labels[n];
+      if (!unreadable[n].empty()) {
+        r.failed = true;
+        r.failure = unreadable[n];
+        return;
+      }
+      return evaluate_into(decks[n], r);
+    }
+    values_into(n, r.values);
+    for (std::size_t k = 0; k < r.values.size(); ++k) fields[k].set(w.deck, r.values[k]);
+    evaluate_into(w.deck, r);
   }
 
   CaseResult evaluate_case(std::uint64_t n) const {
@@ -659,30 +744,35 @@ void Study::run(std::uint64_t first, std::uint64_t last, const CaseFormatter& fo
     throw std::out_of_range("cases " + std::to_string(first) + " to " + std::to_string(last) +
                             " are not a range of the study's " + std::to_string(s.count));
   if (first == last) return;
-  using Ptr = std::shared_ptr<CaseResult>;
+  using Ptr = CasePtr;
+  auto make_worker = [&s] { return s.worker(); };
+  // Case n into slot (a case handed on before, or a new one).
+  auto evaluate = [&s](Impl::Worker& w, std::uint64_t n, Ptr& slot) {
+    if (!slot) slot = std::make_shared<CaseResult>();
+    s.evaluate_case_into(n, w, *slot);
+  };
   if (s.kind == StudyKind::MonteCarlo) {
     ordered_parallel(
-        last - first, s.threads, s.window,
-        [&](std::uint64_t i) {
-          auto r = std::make_shared<CaseResult>(s.evaluate_case(first + i));
+        last - first, s.threads, s.window, make_worker,
+        [&](Impl::Worker& w, std::uint64_t i, Ptr& r) {
+          evaluate(w, first + i, r);
           if (!r->failed) study::match_nominal(s.nominal, *r);
           s.grade(*r);
           if (format) format(*r, r->formatted);
-          return r;
         },
-        [&](Ptr r) { sink(*r); });
+        [&](const Ptr& r) { sink(*r); });
     return;
   }
   SweepTracker tracker(s);
   const std::vector<std::uint64_t> path = first > 0 ? s.path_to(first) : std::vector<std::uint64_t>{};
   ordered_parallel(
-      path.size(), s.threads, s.window,
-      [&](std::uint64_t i) { return std::make_shared<CaseResult>(s.evaluate_case(path[i])); },
-      [&](Ptr r) { tracker.add(r); });
+      path.size(), s.threads, s.window, make_worker,
+      [&](Impl::Worker& w, std::uint64_t i, Ptr& r) { evaluate(w, path[i], r); },
+      [&](const Ptr& r) { tracker.add(r); });
   ordered_parallel(
-      last - first, s.threads, s.window,
-      [&](std::uint64_t i) { return std::make_shared<CaseResult>(s.evaluate_case(first + i)); },
-      [&](Ptr r) {
+      last - first, s.threads, s.window, make_worker,
+      [&](Impl::Worker& w, std::uint64_t i, Ptr& r) { evaluate(w, first + i, r); },
+      [&](const Ptr& r) {
         tracker.add(r);
         s.grade(*r);
         if (format) format(*r, r->formatted);

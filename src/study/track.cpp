@@ -167,11 +167,11 @@ void carry_tracks(const CaseResult& previous, CaseResult& c, std::int64_t next_i
 
 }  // namespace
 
-std::vector<Shape> mode_shapes(const ModalAnalysis& modal, const LinearModel& model) {
+void mode_shapes(const ModalAnalysis& modal, const LinearModel& model, std::vector<Shape>& out) {
   const ModeScales sc = mode_scales(model.scales);
   const std::array<double, 8> weight = state_weights(sc);
 
-  std::vector<Shape> out(modal.eigenvalues.size());
+  out.assign(modal.eigenvalues.size(), Shape{});
   SmallVector<const Eigenvector*, 8> vectors(modal.eigenvalues.size(), nullptr);
   for (const Eigenvector& v : modal.eigenvectors)
     if (v.index >= 1 && static_cast<std::size_t>(v.index) <= vectors.size())
@@ -191,7 +191,6 @@ std::vector<Shape> mode_shapes(const ModalAnalysis& modal, const LinearModel& mo
     for (Complex& x : v) x *= inv;
     out[k] = v;
   }
-  return out;
 }
 
 namespace {

@@ -16,9 +16,9 @@
 namespace linstab::study {
 
 // The weighted unit eigenvector of every eigenvalue of `modal` (found from
-// the system matrix where the analysis has none).
-std::vector<std::array<std::complex<double>, 8>> mode_shapes(const ModalAnalysis& modal,
-                                                             const LinearModel& model);
+// the system matrix where the analysis has none), into `out`.
+void mode_shapes(const ModalAnalysis& modal, const LinearModel& model,
+                 std::vector<std::array<std::complex<double>, 8>>& out);
 
 // The cost of taking eigenvalue a (shape sa) of one case for eigenvalue b
 // (shape sb) of another: relative eigenvalue distance plus 1 - MAC.
