@@ -1,8 +1,12 @@
 // The study table, streamed as CSV or JSON Lines, and the descriptions of
 // a study shared by the table, the summary and the locus.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -39,8 +43,8 @@ namespace {
 
 using study::append_number;
 
-void csv_field(std::string& out, const std::string& s) {
-  if (s.find_first_of(",\"\r\n") == std::string::npos) {
+void csv_field(std::string& out, std::string_view s) {
+  if (std::none_of(s.begin(), s.end(), [](char ch) { return ch == ',' || ch == '"' || ch == '\r' || ch == '\n'; })) {
     out += s;
     return;
   }
@@ -52,10 +56,20 @@ void csv_field(std::string& out, const std::string& s) {
   out += '"';
 }
 
-void json_string(std::string& out, const std::string& s) {
+// Needs more than quotes around it in JSON: a quote, a backslash, a control
+// character or a byte of a multi-byte character.
+bool needs_escape(unsigned char ch) { return ch == '"' || ch == '\\' || ch < 0x20 || ch >= 0x80; }
+
+void json_string(std::string& out, std::string_view s) {
+  if (std::none_of(s.begin(), s.end(), [](char ch) { return needs_escape(static_cast<unsigned char>(ch)); })) {
+    out += '"';
+    out += s;
+    out += '"';
+    return;
+  }
   for (unsigned char ch : s)
     if (ch >= 0x80) {
-      out += nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      out += nlohmann::json(std::string(s)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
       return;
     }
   out += '"';
@@ -80,15 +94,23 @@ class Row {
   Row(std::string& out, TableFormat f) : out_(out), json_(f == TableFormat::JsonLines) {
     if (json_) out_ += '{';
   }
-  // A row that goes on from `head`, the first values of a row made by a Row
-  // of its own.
-  Row(std::string& out, TableFormat f, const std::string& head)
-      : out_(out), json_(f == TableFormat::JsonLines), first_(head.empty()) {
-    out_ += head;
+  // A row that goes on from the first values of an earlier row of `out`:
+  // the `length` characters from `at`.
+  Row(std::string& out, TableFormat f, std::size_t at, std::size_t length)
+      : out_(out), json_(f == TableFormat::JsonLines), first_(length == 0) {
+    out_.append(out_, at, length);
   }
-  void text(const char* key, const std::string& s) {
+  void text(const char* key, std::string_view s) {
     begin(key);
     json_ ? json_string(out_, s) : csv_field(out_, s);
+  }
+  // A text of this library's own (a kind, a stability, a criterion's id):
+  // letters, digits, blanks and hyphens, with nothing to quote or escape.
+  void word(const char* key, std::string_view s) {
+    begin(key);
+    if (json_) out_ += '"';
+    out_ += s;
+    if (json_) out_ += '"';
   }
   void num(const char* key, std::optional<double> x) {
     begin(key);
@@ -216,19 +238,25 @@ void StudyTable::format(const CaseResult& c, std::string& out) const {
     row.text("note", c.failed ? c.failure : "no modes");
     row.end();
   }
-  // The case and its values open every row of the case: written once.
-  std::string head;
-  if (!c.failed && !c.modal.modes.empty()) {
-    Row h(head, format_);
-    start(h);
-  }
+  // The case and its values open every row of the case: formatted once, in
+  // the first row, and copied from there into the others.
+  std::size_t head_at = 0, head_length = 0;
   for (std::size_t m = 0; !c.failed && m < c.modal.modes.size(); ++m) {
     const Mode& md = c.modal.modes[m];
     const ModeTrack* t = m < c.tracks.size() ? &c.tracks[m] : nullptr;
-    Row row(out, format_, head);
+    std::optional<Row> opened;
+    if (m == 0) {
+      head_at = out.size();
+      opened.emplace(out, format_);
+      start(*opened);
+      head_length = out.size() - head_at;
+    } else {
+      opened.emplace(out, format_, head_at, head_length);
+    }
+    Row& row = *opened;
     row.text("mode", t ? t->name : md.name);
     row.integer("track", t && t->id != 0 ? std::optional<std::int64_t>(t->id) : std::nullopt);
-    row.text("kind", kind_name(md.kind));
+    row.word("kind", kind_name(md.kind));
     row.num("re", md.eigenvalue.real());
     row.num("im", md.eigenvalue.imag());
     row.num("wn_rad_s", md.natural_frequency);
@@ -236,10 +264,10 @@ void StudyTable::format(const CaseResult& c, std::string& out) const {
     row.num("period_s", md.damped_period);
     row.num("t_half_s", md.time_to_half);
     row.num("t_double_s", md.time_to_double);
-    row.text("stability", to_string(md.stability));
+    row.word("stability", to_string(md.stability));
     row.integer("level", t && t->level ? std::optional<std::int64_t>(*t->level) : std::nullopt);
-    row.text("decided_by", t && t->decided_by ? fq::quantity_id(*t->decided_by) : "");
-    row.text("note", t ? t->event : "");
+    row.word("decided_by", t && t->decided_by ? fq::quantity_id(*t->decided_by) : "");
+    row.text("note", t ? std::string_view(t->event) : std::string_view());
     row.end();
   }
 }
