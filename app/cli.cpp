@@ -201,7 +201,8 @@ class DeckRun {
           "no deck was given, and the default deck navion.dat is not in the working directory " +
           fs::current_path(ec).string() + "; name the deck to run: linstab path/to/deck.dat";
     }
-    results_ = run_deck(s_.deck, options, plan_.outputs());
+    results_ = s_.derivatives_run() ? run_derivatives_file(s_.derivatives_input, options)
+                                    : run_deck(s_.deck, options, plan_.outputs());
     status_ = results_.exit_status;
     if (s_.aircraft_class && results_.has_modes()) {
       // n/alpha with the pitch control, and the roll performance, when the

@@ -66,7 +66,9 @@ bool run_controls(const ControlsOptions& o, const RunResult& results, bool summa
                   const PutOutput& put,
                   const std::function<void(const std::string&)>& print,
                   std::optional<response::Forcing>& forcing, nlohmann::ordered_json* json) {
-  if (o.controls_path.empty() && o.statespace_path.empty()) return true;
+  // A derivatives file's own controls act as a controls file does.
+  const bool file_controls = results.derivatives && !results.derivatives->controls.empty();
+  if (o.controls_path.empty() && o.statespace_path.empty() && !file_controls) return true;
   if (!results.complete || !results.model) {
     std::cerr << "linstab: no state space or control analysis: the run ended early\n";
     return false;
@@ -76,7 +78,10 @@ bool run_controls(const ControlsOptions& o, const RunResult& results, bool summa
     ControlSet set;
     if (!o.controls_path.empty()) set = read_controls(o.controls_path);
     const LinearModel& model = *results.model;
-    const InputMatrix inputs = build_inputs(deck, set);
+    const InputMatrix inputs = run_inputs(results, set);
+    if (set.file.empty() && file_controls) set.file = results.deck_path;
+    if (set.controls.empty() && file_controls)
+      for (std::size_t j = 0; j < inputs.names.size(); ++j) set.controls.push_back({inputs.names[j], inputs.units[j], {}, 0.0});
     std::vector<int> outputs;
     if (!o.outputs.empty()) parse_outputs(o.outputs, &outputs);
     const controls::ControlAnalysis a =
@@ -121,12 +126,13 @@ bool run_controls(const ControlsOptions& o, const RunResult& results, bool summa
 
 bool control_verdicts(const ControlsOptions& o, const RunResult& results, const std::string& roll_control,
                       fq::AircraftClass cls, fq::Category cat, ControlVerdicts& out) {
-  if (o.controls_path.empty() || !results.model) return true;
+  const bool file_controls = results.derivatives && !results.derivatives->controls.empty();
+  if ((o.controls_path.empty() && !file_controls) || !results.model) return true;
   try {
-    const Deck& deck = results.deck;
-    const ControlSet set = read_controls(o.controls_path);
+    ControlSet set;
+    if (!o.controls_path.empty()) set = read_controls(o.controls_path);
     const LinearModel& model = *results.model;
-    const InputMatrix inputs = build_inputs(deck, set);
+    const InputMatrix inputs = run_inputs(results, set);
     const StateSpace ss = state_space(model, inputs);
     const auto deflection = [&](int j) {
       const std::string& u = ss.input_units[static_cast<std::size_t>(j)];
@@ -135,7 +141,8 @@ bool control_verdicts(const ControlsOptions& o, const RunResult& results, const 
     double best = 0.0;
     for (int j = 0; j < static_cast<int>(ss.inputs.size()); ++j) {
       if (!deflection(j) || !longitudinal_input(ss, j, model.scales)) continue;
-      const double per_rad = std::fabs(ss.B(2, j)) / set.controls[static_cast<std::size_t>(j)].radians_per_unit();
+      const double per_unit = ss.input_units[static_cast<std::size_t>(j)] == "deg" ? M_PI / 180.0 : 1.0;
+      const double per_rad = std::fabs(ss.B(2, j)) / per_unit;
       if (!(per_rad > best)) continue;
       best = per_rad;
       fq::PitchControl p;

@@ -21,7 +21,9 @@ bool run_derivatives(const DerivativesOptions& o, const RunResult& results,
     const LinearModel& model = *results.model;
     Derivatives d;
     if (!controls_path.empty())
-      d = derivatives_of(model, build_inputs(results.deck, read_controls(controls_path)));
+      d = derivatives_of(model, run_inputs(results, read_controls(controls_path)));
+    else if (results.derivatives && !results.derivatives->controls.empty())
+      d = derivatives_of(model, run_inputs(results, ControlSet{}));
     else
       d = derivatives_of(model);
     d.title = results.deck.title;

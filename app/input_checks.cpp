@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/console.h"
@@ -93,10 +94,13 @@ std::string check_mode(const Settings& s) {
   if (!ic.from_mode) return "";
   std::vector<response::ModeInput> modes;
   try {
-    Deck deck = read_deck(s.deck);
-    if (!deck.eigen_analysis) return "";
-    deck.direct.apply = !s.ignore_direct_input;
-    const LinearModel model = build_model(deck);
+    const LinearModel model = [&s] {
+      if (s.derivatives_run()) return model_from_derivatives(read_derivatives(s.derivatives_input));
+      Deck deck = read_deck(s.deck);
+      deck.direct.apply = !s.ignore_direct_input;
+      return deck.eigen_analysis ? build_model(deck) : LinearModel{};
+    }();
+    if (!model.eigen_analysis) return "";
     ModalOptions options;
     options.verify_roots = !s.legacy_roots;
     modes = response::mode_inputs(model, analyze_modes(model, options));
@@ -119,19 +123,61 @@ std::string check_mode(const Settings& s) {
   return "";
 }
 
+// The controls a derivatives file holds, as the options name them.
+ControlSet controls_of(const Derivatives& d, const std::string& file) {
+  ControlSet set;
+  set.file = file;
+  for (const ControlDerivativeSet& c : d.controls) set.controls.push_back({c.name, c.unit, {}, 0.0});
+  return set;
+}
+
+void show(const DeckError& e, const char* after) {
+  const Diagnostic& d = e.diagnostic();
+  std::cerr << "linstab: fatal error " << d.error_number << ": " << d.message << '\n';
+  if (!d.detail.empty()) std::cerr << "linstab:   " << d.detail << '\n';
+  std::cerr << "linstab:   " << after << '\n';
+}
+
 }  // namespace
 
 int check_against_inputs(const Settings& s, app::StudyCommand& study) {
-  if (!s.controls.controls_path.empty()) {
-    ControlSet set;
+  // A derivatives file in place of the deck: read and checked first, a bad
+  // one refused as a bad command line is.
+  std::optional<Derivatives> derivatives;
+  if (s.derivatives_run()) {
     try {
-      set = read_controls(s.controls.controls_path);
+      derivatives = read_derivatives(s.derivatives_input);
+      (void)model_from_derivatives(*derivatives);
     } catch (const DeckError& e) {
-      const Diagnostic& d = e.diagnostic();
-      std::cerr << "linstab: fatal error " << d.error_number << ": " << d.message << '\n';
-      if (!d.detail.empty()) std::cerr << "linstab:   " << d.detail << '\n';
-      std::cerr << "linstab:   nothing was written\n";
-      return 1;
+      show(e, "nothing was read or written");
+      return 2;
+    } catch (const DerivativesError& e) {
+      std::cerr << "linstab: fatal error 5: bad derivatives file " << s.derivatives_input << "\nlinstab:   "
+                << e.what() << "\nlinstab:   nothing was read or written\n";
+      return 2;
+    }
+  }
+  const bool file_controls = derivatives && s.controls.controls_path.empty();
+  if (file_controls && derivatives->controls.empty()) {
+    for (const auto& [name, given] : {std::pair{"--input", !s.controls.inputs.empty()},
+                                      std::pair{"--outputs", !s.controls.outputs.empty()},
+                                      std::pair{"--bode", !s.controls.bode_path.empty()},
+                                      std::pair{"--roll-control", !s.roll_control.empty()}})
+      if (given)
+        return usage_error(std::string(name) + " needs controls: the derivatives file " + s.derivatives_input +
+                           " holds none (give them in its \"controls\" object, or --controls FILE)");
+  }
+  if (!s.controls.controls_path.empty() || file_controls) {
+    ControlSet set;
+    if (file_controls) {
+      set = controls_of(*derivatives, s.derivatives_input);
+    } else {
+      try {
+        set = read_controls(s.controls.controls_path);
+      } catch (const DeckError& e) {
+        show(e, "nothing was written");
+        return 1;
+      }
     }
     for (const std::string& spec : s.controls.inputs)
       if (const std::string bad = check_input(spec, set); !bad.empty()) return usage_error(bad);

@@ -65,6 +65,8 @@ constexpr OptionDef kOptions[] = {
      "the Bode plot of the transfer functions (SVG)"},
     {nullptr, "--bode-pairs", "LIST", false,
      "its input/output pairs, e.g. elevator/Q,aileron/P"},
+    {nullptr, "--derivatives", "FILE.json", false,
+     "run a derivatives file (as --derivatives-out\nwrites it, or typed from a table) in place of a\ndeck: every output but STAB6.DAT and STAB8.DAT"},
     {nullptr, "--derivatives-table", nullptr, false,
      "print the dimensional derivatives in stability axes\n(Xu ... Nr, with --controls the control derivatives)"},
     {nullptr, "--derivatives-out", "FILE.json", false,

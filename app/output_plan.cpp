@@ -40,9 +40,9 @@ struct Identity {
   }
 };
 
-// A file the run reads: a deck, the controls file.
+// A file the run reads: a deck (or the derivatives file), the controls file.
 struct Input {
-  const char* what;  // "deck", "controls file"
+  const char* what;  // "deck", "derivatives file", "controls file"
   fs::path path;
 };
 
@@ -105,8 +105,10 @@ std::string check_paths(const std::vector<Input>& inputs, const std::vector<Targ
 }  // namespace
 
 OutputPlan::OutputPlan(const Settings& s, recio::TempWatcher* watcher)
-    : controls_(s.controls.controls_path), output_dir_(s.output_dir), outputs_(watcher) {
-  if (!s.study.several_decks()) {
+    : controls_(s.controls.controls_path), derivatives_(s.derivatives_input), output_dir_(s.output_dir),
+      outputs_(watcher) {
+  // A run of a derivatives file writes no reports.
+  if (!s.study.several_decks() && !s.derivatives_run()) {
     targets_.push_back({"the echo file", fs::path(s.output_dir) / "STAB6.DAT", true});
     targets_.push_back({"the report", fs::path(s.output_dir) / "STAB8.DAT", false});
   }
@@ -141,7 +143,10 @@ void OutputPlan::add_reports(const std::vector<fs::path>& folders) {
 int OutputPlan::check(const std::vector<std::string>& decks) const {
   // Every file the run reads is protected from every name it may write.
   std::vector<Input> inputs;
-  for (const std::string& d : decks) inputs.push_back({"deck", d});
+  if (!derivatives_.empty())
+    inputs.push_back({"derivatives file", derivatives_});
+  else
+    for (const std::string& d : decks) inputs.push_back({"deck", d});
   if (!controls_.empty()) inputs.push_back({"controls file", controls_});
   if (const std::string bad = check_paths(inputs, targets_); !bad.empty()) return usage_error(bad);
   return 0;

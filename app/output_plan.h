@@ -26,8 +26,8 @@ class OutputPlan {
   OutputPlan(const OutputPlan&) = delete;
   OutputPlan& operator=(const OutputPlan&) = delete;
 
-  // Refuses (status 2, the message shown) an output that is a deck, the
-  // controls file, another output, not a regular file or in a folder that does not
+  // Refuses (status 2, the message shown) an output that is a deck (or
+  // the derivatives file), the controls file, another output, not a regular file or in a folder that does not
   // exist; 0 when all are good.
   int check(const std::vector<std::string>& decks) const;
   // The reports of a study over several decks, in `folders`: checked as
@@ -52,6 +52,7 @@ class OutputPlan {
  private:
   std::vector<Target> targets_;
   std::string controls_;  // the controls file read ("" none)
+  std::string derivatives_;  // the derivatives file read in place of the deck ("" none)
   std::filesystem::path output_dir_;  // -o
   recio::OutputSet outputs_;
 };

@@ -191,6 +191,16 @@ Settings settings_of(const Given& given, std::vector<std::string> decks) {
     s.deck_given = true;
     s.study.more_decks.assign(decks.begin() + 1, decks.end());
   }
+  if (const std::string* v = single(given, "--derivatives")) {
+    s.derivatives_input = file_name("--derivatives", *v);
+    if (s.deck_given)
+      throw Refusal{"--derivatives " + *v + " takes the place of the deck: give a derivatives file or a "
+                    "deck, not both (got " + decks.front() + ")"};
+    if (has(given, "--output-dir"))
+      throw Refusal{"--output-dir names the folder of STAB6.DAT and STAB8.DAT, which are made from a "
+                    "deck: a run of --derivatives " + *v + " does not write them"};
+    s.study.derivatives_input = true;
+  }
   if (const std::string* v = single(given, "--output-dir")) {
     s.output_dir = *v;
     if (v->empty() || !recio::path_state(*v).is_directory)
@@ -242,7 +252,7 @@ Settings settings_of(const Given& given, std::vector<std::string> decks) {
     throw Refusal{"--require-level needs --class and --category (or --phase)"};
   if (!s.roll_control.empty() && !s.aircraft_class)
     throw Refusal{"--roll-control needs --class and --category (or --phase)"};
-  if (!s.roll_control.empty() && !has(given, "--controls"))
+  if (!s.roll_control.empty() && !has(given, "--controls") && !s.derivatives_run())
     throw Refusal{"--roll-control needs --controls (the file that names the roll control)"};
   if (!s.roll_control.empty() && s.roll_control.find('=') == std::string::npos)
     throw Refusal{"--roll-control: expected NAME=MAX with a unit, e.g. aileron=15deg, got '" +
@@ -290,8 +300,9 @@ Settings settings_of(const Given& given, std::vector<std::string> decks) {
   c.inputs = given.at("--input");
   if (const std::string* v = single(given, "--bode")) c.bode_path = picture("--bode", *v, "Bode plot");
   if (const std::string* v = single(given, "--bode-pairs")) c.bode_pairs = *v;
+  // A derivatives file may hold its own controls (checked with the file).
   for (const char* name : {"--outputs", "--input", "--bode"})
-    if (has(given, name) && c.controls_path.empty())
+    if (has(given, name) && c.controls_path.empty() && !s.derivatives_run())
       throw Refusal{std::string(name) + " requires --controls FILE (the controls file)"};
   if (has(given, "--bode-pairs") && c.bode_path.empty())
     throw Refusal{"--bode-pairs requires --bode FILE.svg"};
@@ -334,6 +345,20 @@ Settings settings_of(const Given& given, std::vector<std::string> decks) {
                                                         !s.plot_path.empty(), !s.html_path.empty());
       !bad.empty())
     throw Refusal{bad};
+
+  // A run of a derivatives file writes no reports: it must be asked for
+  // something else.
+  if (s.derivatives_run()) {
+    bool output = s.summary || !s.json_path.empty() || !s.plot_path.empty() || !s.html_path.empty() ||
+                  s.require_level > 0 || dv.table || !dv.out_path.empty() || st.requested();
+    for (const std::string* p : {&r.table_path, &r.plot_path, &r.modes_path, &c.statespace_path, &c.bode_path})
+      output = output || !p->empty();
+    if (!output)
+      throw Refusal{"--derivatives " + s.derivatives_input +
+                    ": nothing to write; STAB6.DAT and STAB8.DAT are made from a deck and a run of a "
+                    "derivatives file does not write them: ask for --summary, --json, --plot, --html or "
+                    "another output"};
+  }
 
   // At most one output on standard output.
   std::vector<std::string> to_stdout;
@@ -381,7 +406,7 @@ bool Settings::data_to_stdout() const {
 }
 
 app::RunSettings Settings::run_settings() const {
-  app::RunSettings run{deck,    output_dir,         quiet || data_to_stdout(),
+  app::RunSettings run{input(), output_dir,         quiet || data_to_stdout(),
                        summary, !json_path.empty(), !plot_path.empty(),
                        legacy_roots, aircraft_class, category};
   run.html = !html_path.empty();

@@ -18,6 +18,7 @@ namespace linstab::cli {
 struct Settings {
   std::string deck = "navion.dat";  // the (first) deck
   bool deck_given = false;          // false: the default deck in the working directory
+  std::string derivatives_input;    // --derivatives: the run's input in place of a deck ("" none)
   std::string output_dir = ".";     // folder of STAB6.DAT and STAB8.DAT
   bool quiet = false;               // -q: no progress lines
   bool summary = false;             // --summary
@@ -39,6 +40,10 @@ struct Settings {
   DerivativesOptions derivatives;
   app::StudySettings study;
 
+  // The run's input is a derivatives file.
+  bool derivatives_run() const { return !derivatives_input.empty(); }
+  // The file the run reads its vehicle from: the deck or the derivatives file.
+  const std::string& input() const { return derivatives_run() ? derivatives_input : deck; }
   // The JSON results go to standard output.
   bool json_to_stdout() const { return json_path == "-"; }
   // A data output goes to standard output: the progress lines are then

@@ -19,6 +19,7 @@
 
 #include "app/console.h"
 #include "app/options.h"
+#include "linstab/derivatives.h"
 #include "linstab/run.h"
 #include "linstab/study.h"
 #include "linstab/study_output.h"
@@ -236,12 +237,24 @@ std::string check_deck_name(const char* option, const std::string& arg) {
   }
 }
 
+// "" or what is wrong with the name of `--vary NAME=...` or `--perturb
+// NAME=...` in a study over a derivatives file: a key or symbol of the file.
+std::string check_derivative_name(const char* option, const std::string& arg) {
+  const std::string name = arg.substr(0, arg.find('='));
+  if (name.empty() || name.size() == arg.size()) return "";
+  if (!Derivatives::value_name(name).empty()) return "";
+  return std::string(option) + " " + arg + ": '" + name + "' is not the name of a value of a derivatives file" +
+         cli::suggestion(name, Derivatives::value_names(), true) +
+         " (a key such as speed, mass or Ixx, or a derivative such as Xu, Mq, Mwdot or Nbeta; docs/derivatives.md)";
+}
+
 }  // namespace
 
 std::string check_study_settings(const StudySettings& s, const std::string& first_deck,
                                  const std::string& output_dir, bool json, bool plot, bool html) {
+  const auto check_name = s.derivatives_input ? check_derivative_name : check_deck_name;
   for (const std::string& v : s.vary) {
-    if (std::string bad = check_deck_name("--vary", v); !bad.empty()) return bad;
+    if (std::string bad = check_name("--vary", v); !bad.empty()) return bad;
     try {
       (void)parse_vary(v);
     } catch (const StudyError& e) {
@@ -249,7 +262,7 @@ std::string check_study_settings(const StudySettings& s, const std::string& firs
     }
   }
   for (const std::string& p : s.perturb) {
-    if (std::string bad = check_deck_name("--perturb", p); !bad.empty()) return bad;
+    if (std::string bad = check_name("--perturb", p); !bad.empty()) return bad;
     try {
       (void)parse_perturb(p);
     } catch (const StudyError& e) {
@@ -311,6 +324,17 @@ int StudyCommand::prepare(const RunSettings& run) {
   o.aircraft_class = run.aircraft_class;
   o.category = run.category;
   o.phase = run.phase;
+  if (s_.derivatives_input) {
+    // The file was read and checked before: a study over its own names.
+    try {
+      study_ = std::make_unique<Study>(read_derivatives(run.deck), std::move(o));
+    } catch (const StudyError& e) {
+      return usage_error(e.what());
+    } catch (const std::exception&) {
+      return 0;  // the run reports it; no study
+    }
+    return 0;
+  }
   Deck deck;
   try {
     deck = read_deck(run.deck);

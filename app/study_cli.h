@@ -65,6 +65,7 @@ struct StudySettings {
   unsigned threads = 0;                      // --threads N (0: every core)
   std::string table;                         // --table FILE ("" none, "-" standard output)
   std::string locus;                         // --locus FILE ("" none)
+  bool derivatives_input = false;  // --derivatives: the names are those of the derivatives file
 
   // Any study option, or more than one deck.
   bool requested() const;

@@ -101,6 +101,17 @@ struct Derivatives {
   void set(std::string_view symbol, double value);
   // The 72 symbols of `motion` and `acceleration`, in table order.
   static const std::vector<std::string>& symbols();
+
+  // The values by the names of the derivatives file, for studies: every
+  // scalar key ("speed", "alpha_deg", "mass", "Ixx" ...), every symbol and
+  // the sideslip forms, in the unit the file's unit system gives them
+  // (file_units).  Names are matched with case ignored.
+  static const std::vector<std::string>& value_names();
+  // The name as value_names spells it ("mq" -> "Mq"), or "" when it is none.
+  static std::string value_name(std::string_view name);
+  // Throw std::invalid_argument for a name that is none of value_names.
+  double value(std::string_view name) const;
+  void set_value(std::string_view name, double value);
 };
 
 // The usual textbook set, longitudinal then lateral.
@@ -128,6 +139,20 @@ LinearModel model_from_derivatives(const Derivatives& d);
 
 // The input matrix of the derivative set's controls about its model.
 InputMatrix inputs_from_derivatives(const Derivatives& d, const LinearModel& model);
+
+// The deck a derivative set stands for where a deck is asked for: its
+// title, speed and flow angles (INFO1 = 1), attitude, steady rates,
+// reference lengths and area, mass, body-axis inertias, buoyancy, the
+// dynamic pressure and Mach number, the eigen-analysis asked for, force
+// data in stability axes (IDATA = 4); no aerodynamic or thrust data.
+Deck deck_of(const Derivatives& d);
+
+// The input matrix of a controls file about a derivative set's flight
+// condition: its coefficient derivatives in stability axes (IDATA = 4)
+// made dimensional with the set's dynamic pressure, area and reference
+// lengths (thrust derivatives along the body x axis), B = E^-1 G with E of
+// `model`, the set's model.
+InputMatrix build_inputs(const Derivatives& d, const LinearModel& model, const ControlSet& controls);
 
 // The unit of a symbol in a unit system ("1/s", "ft/s^2", "1/(m s)" ...);
 // a force or moment alone ("X" ... "N") is a control's entry, per rad.

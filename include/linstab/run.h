@@ -19,7 +19,9 @@
 #include <string_view>
 #include <vector>
 
+#include "linstab/controls.h"
 #include "linstab/deck.h"
+#include "linstab/derivatives.h"
 #include "linstab/diagnostics.h"
 #include "linstab/modal.h"
 #include "linstab/model.h"
@@ -60,6 +62,10 @@ struct RunResult {
   std::string diagnostics;  // everything written to the error stream
   std::string echo_report;  // STAB6.DAT, when RunOptions::reports_in_memory
   std::string report;       // STAB8.DAT, when RunOptions::reports_in_memory
+  // The derivative set, when the run's input is a derivatives file
+  // (run_derivatives_file): `deck` is then its deck equivalent (deck_of)
+  // and no reports are written.
+  std::optional<Derivatives> derivatives;
 
   // The run completed and its eigen-analysis ran.
   bool has_modes() const { return complete && modal.has_value(); }
@@ -71,5 +77,22 @@ RunResult run_deck(const std::filesystem::path& deck, const RunOptions& options 
 // Runs deck text held in memory; `name` is the file name shown in diagnostics.
 RunResult run_deck_text(std::string_view text, const RunOptions& options = {},
                         std::string name = "navion.dat");
+
+// Runs the derivatives file at `file` in place of a deck: the model of its
+// derivative set (model_from_derivatives) and its modes.  STAB6.DAT and
+// STAB8.DAT are made from a deck and are not written (output_dir and the
+// report options are not used).  A file that does not read ends the run as
+// a deck that does not read does: exit_status 1, `failure` naming the file
+// and the key.  Never throws for a bad file.
+RunResult run_derivatives_file(const std::filesystem::path& file, const RunOptions& options = {});
+// The same for derivatives JSON text; `name` is the file name in diagnostics.
+RunResult run_derivatives_text(std::string_view text, const RunOptions& options = {},
+                               std::string name = "derivatives.json");
+
+// The input matrix of a run's controls: those of `controls` about the
+// run's flight condition (the deck's, or the derivative set's), or, for a
+// run of a derivatives file given no controls file (controls.file empty),
+// the file's own controls.
+InputMatrix run_inputs(const RunResult& r, const ControlSet& controls);
 
 }  // namespace linstab

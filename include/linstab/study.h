@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "linstab/deck.h"
+#include "linstab/derivatives.h"
 #include "linstab/diagnostics.h"
 #include "linstab/flying_qualities.h"
 #include "linstab/modal.h"
@@ -190,6 +191,11 @@ class Study {
   // A study over one deck: a sweep, a grid, a Monte Carlo study, or (with
   // no variation) the deck alone.  Throws StudyError.
   Study(Deck base, StudyOptions options);
+  // A study over a derivative set (a derivatives file): the variables are
+  // the file's names (Derivatives::value_names: "Mq", "speed" ...), their
+  // values in the file's unit system.  deck_of_case gives the deck
+  // equivalent of a case (deck_of).  Throws StudyError.
+  Study(Derivatives base, StudyOptions options);
   // A study over decks, one case per deck in the given order; labels name
   // them (file stems).  A non-empty unreadable[n] says why deck n could not
   // be read: that case fails with it.  Throws StudyError.

@@ -380,6 +380,75 @@ LinearModel model_from_derivatives(const Derivatives& d) {
   return m;
 }
 
+namespace {
+
+// B_body = E^-1 G and B = T B_body, E that of `model`, T of the set's flow angles.
+void inputs_about(const Derivatives& d, const LinearModel& model, InputMatrix& in) {
+  const auto cols = in.G.cols();
+  in.B_body.resize(8, cols);
+  in.B.resize(8, cols);
+  if (cols == 0) return;
+  Mat8 E = to_mat8(model.E), T;
+  std::int32_t IROW[8] = {}, ICOL[8] = {};
+  double DET = 0.0;
+  GMINV(E.data(), 8, 8, 8, IROW, ICOL, DET);
+  State s = reference_state(d.speed_ft_s, d.alpha_rad, d.beta_rad, 0, 0, 0, 0, 0, d.mass_slug,
+                            M3{}, 0, 0, 0, 0);
+  ANGLE(s);
+  state_transformation(s, T);
+  GMPRD(E.data(), in.G.data(), in.B_body.data(), 8, 8, static_cast<int>(cols));
+  GMPRD(T.data(), in.B_body.data(), in.B.data(), 8, 8, static_cast<int>(cols));
+}
+
+}  // namespace
+
+Deck deck_of(const Derivatives& d) {
+  const double deg = 180.0 / std::acos(-1.0);
+  const M3 Jb = turn3(body_to_stability(d.alpha_rad),
+                      tensor(d.Ixx_slug_ft2, d.Iyy_slug_ft2, d.Izz_slug_ft2, d.Ixy_slug_ft2,
+                             d.Ixz_slug_ft2, d.Iyz_slug_ft2),
+                      true);
+  Deck k;
+  k.title = d.title;
+  k.eigen_analysis = true;
+  k.velocity_form = 1;
+  k.derivative_source = 0;
+  k.force_axes = 4;
+  k.span_ft = d.span_ft;
+  k.chord_ft = d.chord_ft;
+  k.area_ft2 = d.area_ft2;
+  k.mass_slug = d.mass_slug;
+  k.Ixx_slug_ft2 = Jb[0][0];
+  k.Iyy_slug_ft2 = Jb[1][1];
+  k.Izz_slug_ft2 = Jb[2][2];
+  k.Ixy_slug_ft2 = 0.0 - Jb[0][1];
+  k.Ixz_slug_ft2 = 0.0 - Jb[0][2];
+  k.Iyz_slug_ft2 = 0.0 - Jb[1][2];
+  k.roll_rate_rad_s = d.roll_rate_rad_s;
+  k.pitch_rate_rad_s = d.pitch_rate_rad_s;
+  k.yaw_rate_rad_s = d.yaw_rate_rad_s;
+  k.velocity_1 = d.alpha_rad * deg;
+  k.velocity_2 = d.beta_rad * deg;
+  k.velocity_3 = d.speed_ft_s;
+  k.pitch_attitude_deg = d.pitch_attitude_rad * deg;
+  k.bank_angle_deg = d.bank_angle_rad * deg;
+  k.dynamic_pressure_lb_ft2 = d.dynamic_pressure_lb_ft2();
+  k.mach = d.mach();
+  k.buoyancy_mass_slug = d.buoyancy_mass_slug;
+  k.buoyancy_x_ft = d.buoyancy_x_ft;
+  k.buoyancy_y_ft = d.buoyancy_y_ft;
+  k.buoyancy_z_ft = d.buoyancy_z_ft;
+  return k;
+}
+
+InputMatrix build_inputs(const Derivatives& d, const LinearModel& model, const ControlSet& controls) {
+  // The deck equivalent settles the data axes and the scaling; its own E
+  // lacks the set's acceleration derivatives, so B is formed with the model's.
+  InputMatrix in = build_inputs(deck_of(d), controls);
+  inputs_about(d, model, in);
+  return in;
+}
+
 InputMatrix inputs_from_derivatives(const Derivatives& d, const LinearModel& model) {
   const std::array<double, 6> n = divisors(d);
   const M3 R = body_to_stability(d.alpha_rad);
@@ -400,19 +469,7 @@ InputMatrix inputs_from_derivatives(const Derivatives& d, const LinearModel& mod
     in.units.push_back(set.unit);
     in.derivatives.push_back(cd);
   }
-  in.B_body.resize(8, cols);
-  in.B.resize(8, cols);
-  if (cols == 0) return in;
-  Mat8 E = to_mat8(model.E), T;
-  std::int32_t IROW[8] = {}, ICOL[8] = {};
-  double DET = 0.0;
-  GMINV(E.data(), 8, 8, 8, IROW, ICOL, DET);
-  State s = reference_state(d.speed_ft_s, d.alpha_rad, d.beta_rad, 0, 0, 0, 0, 0, d.mass_slug,
-                            M3{}, 0, 0, 0, 0);
-  ANGLE(s);
-  state_transformation(s, T);
-  GMPRD(E.data(), in.G.data(), in.B_body.data(), 8, 8, static_cast<int>(cols));
-  GMPRD(T.data(), in.B_body.data(), in.B.data(), 8, 8, static_cast<int>(cols));
+  inputs_about(d, model, in);
   return in;
 }
 

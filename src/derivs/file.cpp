@@ -116,7 +116,62 @@ std::string suggest(const std::string& key, const std::vector<std::string>& know
   return "";
 }
 
+// The scalar of a value name, or nullptr.
+const Scalar* scalar_named(std::string_view name) {
+  for (const Scalar& s : kScalars)
+    if (s.key == name) return &s;
+  return nullptr;
+}
+
+std::string folded(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
 }  // namespace
+
+const std::vector<std::string>& Derivatives::value_names() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> v;
+    for (const Scalar& s : kScalars) v.emplace_back(s.key);
+    for (const std::string& sym : symbols()) v.push_back(sym);
+    for (const char* b : {"Ybeta", "Lbeta", "Nbeta"}) v.emplace_back(b);
+    return v;
+  }();
+  return names;
+}
+
+std::string Derivatives::value_name(std::string_view name) {
+  const std::string f = folded(name);
+  for (const std::string& n : value_names())
+    if (folded(n) == f) return n;
+  return "";
+}
+
+double Derivatives::value(std::string_view name) const {
+  const std::string n = value_name(name);
+  if (n.empty())
+    throw std::invalid_argument("'" + std::string(name) + "' is not the name of a value of a derivatives file");
+  const bool si = file_units == UnitSystem::SI;
+  if (const Scalar* s = scalar_named(n)) {
+    const double v = this->*s->member;
+    return s->angle_deg ? rad_to_deg(v) : si ? v * s->si_factor : v;
+  }
+  return get(n) * unit_factor(n, file_units);
+}
+
+void Derivatives::set_value(std::string_view name, double value) {
+  const std::string n = value_name(name);
+  if (n.empty())
+    throw std::invalid_argument("'" + std::string(name) + "' is not the name of a value of a derivatives file");
+  const bool si = file_units == UnitSystem::SI;
+  if (const Scalar* s = scalar_named(n)) {
+    this->*s->member = s->angle_deg ? deg_to_rad(value) : si ? value / s->si_factor : value;
+    return;
+  }
+  set(n, value / unit_factor(n, file_units));
+}
 
 std::string derivatives_json(const Derivatives& d, UnitSystem units) {
   const bool si = units == UnitSystem::SI;

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -20,6 +21,7 @@
 #include <utility>
 
 #include "kernel/linalg/small_vector.h"
+#include "linstab/derivatives.h"
 #include "linstab/model.h"
 #include "linstab/study.h"
 #include "modal/modal.h"
@@ -28,8 +30,10 @@
 namespace linstab {
 namespace {
 
-// The deck name in capitals; throws StudyError for a name the deck does not
-// have or a switch.
+// The deck name in capitals, or the name of a value of a derivatives file
+// as the file spells it ("mq" -> "Mq"); throws StudyError for a name that
+// is neither, or a switch.  Which of the two a study takes is checked when
+// the study is made.
 std::string checked_name(const std::string& given) {
   std::string name;
   for (char ch : given)
@@ -42,9 +46,27 @@ std::string checked_name(const std::string& given) {
   try {
     (void)Deck{}.get(name);
   } catch (const DeckFieldError& e) {
+    if (std::string file_name = Derivatives::value_name(given); !file_name.empty()) return file_name;
     throw StudyError(e.what());
   }
   return name;
+}
+
+// A variable of a study over a deck: a deck name (not a derivatives file's).
+DeckField deck_field(const std::string& name) {
+  try {
+    return Deck::field(name);
+  } catch (const DeckFieldError& e) {
+    throw StudyError(name + " is the name of a value of a derivatives file, not of a deck value: " +
+                     e.what());
+  }
+}
+
+// A variable of a study over a derivative set: a name of the file.
+void check_file_name(const std::string& name) {
+  if (Derivatives::value_name(name) != name)
+    throw StudyError("'" + name + "' is not the name of a value of a derivatives file (a key such as "
+                     "speed, mass or Ixx, or a derivative such as Xu, Mq, Mwdot or Nbeta)");
 }
 
 std::string number(double x) {
@@ -396,6 +418,7 @@ struct Study::Impl {
   StudyKind kind = StudyKind::Single;
   StudyOptions options;
   Deck base;
+  std::optional<Derivatives> derivatives;  // a study over a derivative set: the base set
   std::vector<Deck> decks;
   std::vector<std::string> labels;
   std::vector<std::string> unreadable;  // a study over decks: why a deck could not be read ("" if it could)
@@ -429,13 +452,19 @@ struct Study::Impl {
   // Model and modes of `deck` into r, which renew() has emptied and whose
   // index, values and label are set.  A failed case keeps no modal analysis.
   void evaluate_into(const Deck& deck, CaseResult& r) const {
+    evaluate_into([&deck] { return build_model(deck, Inversion::Solve); }, r);
+  }
+
+  // The same with the model that build() gives (a deck's or a derivative set's).
+  template <class Build>
+  void evaluate_into(const Build& build, CaseResult& r) const {
     auto fail = [&r](std::string why) {
       r.failed = true;
       r.failure = std::move(why);
       r.modal = ModalAnalysis{};
     };
     try {
-      const LinearModel model = build_model(deck, Inversion::Solve);
+      const LinearModel model = build();
       r.warnings = model.warnings;
       for (const Warning& w : model.warnings)
         if (is_failure(w.source)) return fail(w.message);
@@ -460,11 +489,30 @@ struct Study::Impl {
 
   CaseResult evaluate(const Deck& deck, std::uint64_t n, std::vector<double> values,
                       std::string label) const {
+    return evaluate([&deck] { return build_model(deck, Inversion::Solve); }, n, std::move(values),
+                    std::move(label));
+  }
+
+  // A case of a study over a derivative set: the base set with `values`.
+  CaseResult evaluate_set(std::uint64_t n, std::vector<double> values) const {
+    const Derivatives d = set_with(values);
+    return evaluate([&d] { return model_from_derivatives(d); }, n, std::move(values), "");
+  }
+
+  Derivatives set_with(const std::vector<double>& values) const {
+    Derivatives d = *derivatives;
+    for (std::size_t k = 0; k < values.size(); ++k) d.set_value(variables[k], values[k]);
+    return d;
+  }
+
+  template <class Build>
+  CaseResult evaluate(const Build& build, std::uint64_t n, std::vector<double> values,
+                      std::string label) const {
     CaseResult r;
     r.index = n;
     r.values = std::move(values);
     r.label = std::move(label);
-    evaluate_into(deck, r);
+    evaluate_into(build, r);
     return r;
   }
 
@@ -545,6 +593,10 @@ struct Study::Impl {
       return evaluate_into(decks[n], r);
     }
     values_into(n, r.values);
+    if (derivatives) {
+      const Derivatives d = set_with(r.values);
+      return evaluate_into([&d] { return model_from_derivatives(d); }, r);
+    }
     for (std::size_t k = 0; k < r.values.size(); ++k) fields[k].set(w.deck, r.values[k]);
     evaluate_into(w.deck, r);
   }
@@ -562,9 +614,13 @@ struct Study::Impl {
       return evaluate(decks[n], n, {}, labels[n]);
     }
     std::vector<double> v = values_of(n);
+    if (derivatives) return evaluate_set(n, std::move(v));
     const Deck d = deck_with(v);
     return evaluate(d, n, std::move(v), "");
   }
+
+  // The cases over the base's values, as the options define them.
+  void define(const std::function<double(const std::string&)>& nominal_of);
 
   // The cases before n on the tracking path from case 0 to n: each axis in
   // turn, the slowest first, moved from 0 to its index.
@@ -625,6 +681,30 @@ Study::Study(Deck base, StudyOptions options) : impl_(std::make_unique<Impl>()) 
   Impl& s = *impl_;
   s.base = std::move(base);
   s.options = std::move(options);
+  for (const Variation& v : s.options.vary) (void)deck_field(v.name);
+  for (const Perturbation& p : s.options.perturb) (void)deck_field(p.name);
+  s.define([&s](const std::string& name) { return s.base.get(name); });
+  for (const std::string& name : s.variables) s.fields.push_back(Deck::field(name));
+  s.nominal = s.evaluate(s.base, 0, {}, "");
+  if (!s.nominal.failed) study::start_tracks(s.nominal, 0);
+  s.grade(s.nominal);
+}
+
+Study::Study(Derivatives base, StudyOptions options) : impl_(std::make_unique<Impl>()) {
+  Impl& s = *impl_;
+  s.options = std::move(options);
+  for (const Variation& v : s.options.vary) check_file_name(v.name);
+  for (const Perturbation& p : s.options.perturb) check_file_name(p.name);
+  s.base = deck_of(base);
+  s.derivatives = std::move(base);
+  s.define([&s](const std::string& name) { return s.derivatives->value(name); });
+  s.nominal = s.evaluate_set(0, {});
+  if (!s.nominal.failed) study::start_tracks(s.nominal, 0);
+  s.grade(s.nominal);
+}
+
+void Study::Impl::define(const std::function<double(const std::string&)>& nominal_of) {
+  Impl& s = *this;
   const StudyOptions& o = s.options;
   check_flying_qualities(o);
   if (o.monte_carlo > 0 && !o.vary.empty())
@@ -644,9 +724,9 @@ Study::Study(Deck base, StudyOptions options) : impl_(std::make_unique<Impl>()) 
     s.count = o.monte_carlo;
     for (const Perturbation& p : o.perturb) {
       once(p.name);
-      const double nominal = s.base.get(p.name);
+      const double nominal = nominal_of(p.name);
       if (p.distribution == Distribution::Percent && nominal == 0.0)
-        throw StudyError(p.name + ": pct:P is relative to the deck value, which is 0, so it would "
+        throw StudyError(p.name + ": pct:P is relative to the nominal value, which is 0, so it would "
                          "not vary; give an absolute perturbation (normal:SIGMA or uniform:LO:HI)");
       s.variables.push_back(p.name);
       s.nominal_values.push_back(nominal);
@@ -670,10 +750,6 @@ Study::Study(Deck base, StudyOptions options) : impl_(std::make_unique<Impl>()) 
     }
   }
   s.set_workers(o.threads, o.window);
-  for (const std::string& name : s.variables) s.fields.push_back(Deck::field(name));
-  s.nominal = s.evaluate(s.base, 0, {}, "");
-  if (!s.nominal.failed) study::start_tracks(s.nominal, 0);
-  s.grade(s.nominal);
 }
 
 Study::Study(std::vector<Deck> decks, std::vector<std::string> labels, StudyOptions options,
@@ -719,6 +795,7 @@ std::vector<double> Study::values_of_case(std::uint64_t n) const {
 Deck Study::deck_of_case(std::uint64_t n) const {
   if (n >= impl_->count) throw std::out_of_range("case " + std::to_string(n) + " is not in the study");
   if (impl_->kind == StudyKind::Decks) return impl_->decks[n];
+  if (impl_->derivatives) return deck_of(impl_->set_with(impl_->values_of(n)));
   return impl_->deck_with(impl_->values_of(n));
 }
 
@@ -730,6 +807,7 @@ CaseResult Study::evaluate_case(std::uint64_t n) const {
 CaseResult Study::evaluate_values(const std::vector<double>& values) const {
   if (values.size() != impl_->variables.size())
     throw std::invalid_argument("evaluate_values needs one value per variable of the study");
+  if (impl_->derivatives) return impl_->evaluate_set(0, values);
   return impl_->evaluate(impl_->deck_with(values), 0, values, "");
 }
 

@@ -3,7 +3,8 @@
 
   json_schema_check.py SCHEMA LINSTAB SOURCE_DIR   run the program on every
       example deck in both layouts, on a run with flying qualities, controls
-      and responses, on runs in SI units, on runs with the derivatives table, on a deck
+      and responses, on runs in SI units, on runs with the derivatives table, on a run of a
+      derivatives file, on a deck
       without eigen-analysis and on a run that ends
       early, and validate each document; the schema must also refuse a
       document with an unknown member or without a required one
@@ -59,6 +60,11 @@ def runs(linstab, source, work):
                   ["--derivatives-table", "--units", "si"]))
     cases.append(("navion with the derivatives table, schema 1", examples / "navion" / "navion.dat",
                   ["--derivatives-table", "--json-schema", "1"]))
+    subprocess.run([linstab, "-q", "-o", str(work), "--derivatives-out", str(work / "navion.json"),
+                    "--controls", str(work / "controls.dat"), str(examples / "navion" / "navion.dat")], check=True)
+    cases.append(("a run of a derivatives file", None,
+                  ["--derivatives", str(work / "navion.json"), "--derivatives-table", "--class", "I",
+                   "--phase", "CR", "--input", "elevator=step:1deg"]))
     cases.append(("no eigen-analysis", source / "tests" / "decks" / "read3_noeig.dat", []))
     (work / "early.dat").write_text("TITLE ONLY\n")
     for schema in ("2", "1"):
@@ -66,8 +72,8 @@ def runs(linstab, source, work):
     for k, (name, deck, args) in enumerate(cases):
         out = work / f"run{k}"
         out.mkdir()
-        p = subprocess.run([linstab, "-q", "-o", str(out), "--json", "-", *args, str(deck)],
-                           capture_output=True, text=True)
+        where = ["-o", str(out), str(deck)] if deck is not None else []
+        p = subprocess.run([linstab, "-q", "--json", "-", *args, *where], capture_output=True, text=True)
         if p.returncode not in (0, 1):
             raise SystemExit(f"{name}: exit status {p.returncode}: {p.stderr}")
         yield name, json.loads(p.stdout)
