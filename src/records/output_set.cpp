@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,8 +16,10 @@
 #include <cstring>
 #include <ctime>
 #include <system_error>
+#include <thread>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace linstab::recio {
 
@@ -452,13 +456,46 @@ void OutputSet::put(const fs::path& target, std::string_view text, Keep keep) {
   write(open(target, keep), text);
 }
 
+namespace {
+
+// An fsync on the file system of fd waits for a device: not so in memory
+// (tmpfs, ramfs), where a thread per file would only cost its start.
+bool sync_waits(int fd) {
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return true;
+  return fs.f_type != TMPFS_MAGIC && fs.f_type != RAMFS_MAGIC;
+}
+
+}  // namespace
+
 void OutputSet::commit() {
   // Everything on disk first: a failure here leaves every target as it was.
-  for (Entry& e : entries_) {
-    if (e.temp.empty() || e.fd < 0) continue;
-    if (::fsync(e.fd) != 0 && errno != EINVAL)
+  // With several temporaries, each is fsynced on a thread of its own, so
+  // that their waits overlap (the file system commits them together); every
+  // one has been synced, and its result checked in order, before anything
+  // is renamed.
+  std::vector<Entry*> pending;
+  for (Entry& e : entries_)
+    if (!e.temp.empty() && e.fd >= 0) pending.push_back(&e);
+  std::vector<int> sync_errors(pending.size(), 0);
+  auto sync = [&](std::size_t k) { sync_errors[k] = ::fsync(pending[k]->fd) == 0 ? 0 : errno; };
+  std::vector<std::thread> syncs;
+  if (pending.size() > 1 && sync_waits(pending.front()->fd)) {
+    syncs.reserve(pending.size() - 1);
+    try {
+      for (std::size_t k = 1; k < pending.size(); ++k) syncs.emplace_back(sync, k);
+    } catch (const std::system_error&) {
+      // No thread to be had: the rest are synced here, one after another.
+    }
+  }
+  if (!pending.empty()) sync(0);
+  for (std::thread& t : syncs) t.join();
+  for (std::size_t k = syncs.size() + 1; k < pending.size(); ++k) sync(k);
+  for (std::size_t k = 0; k < pending.size(); ++k) {
+    Entry& e = *pending[k];
+    if (sync_errors[k] != 0 && sync_errors[k] != EINVAL)
       throw OutputError(OutputError::Kind::Complete, e.shown,
-                        "the system refused to complete the file: " + reason(errno));
+                        "the system refused to complete the file: " + reason(sync_errors[k]));
     const int rc = ::close(e.fd);
     const int err = errno;
     e.fd = -1;
