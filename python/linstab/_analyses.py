@@ -123,7 +123,9 @@ def response(source, initial=None, mode=None, inputs=None, duration=None, dt=Non
         Control inputs from t = 0, {"elevator": "step:1deg"} ("impulse:1deg"
         is 1 deg s at t = 0; "doublet:2deg:1s"), with the controls file
         that defines them (a path, or its text); a forced response starts
-        from rest unless initial or mode is given too.  Inputs need the Deck.
+        from rest unless initial or mode is given too.  Inputs need the Deck,
+        or a model from LinearModel.from_derivatives whose set holds the
+        controls (then no controls file is given).
     duration, dt
         Seconds; by default three periods (time constants) of the slowest
         mode excited and 1/40 of the period of the fastest.
@@ -137,12 +139,15 @@ def response(source, initial=None, mode=None, inputs=None, duration=None, dt=Non
     """
     model, deck = _model_and_deck(source, "response")
     texts = _input_texts(inputs)
-    if texts and deck is None:
+    # A model of a derivative set carries its controls: no controls file needed.
+    own = getattr(model, "_inputs", None) if controls is None and deck is None else None
+    if texts and deck is None and own is None:
         raise TypeError("inputs need the Deck (the controls' derivatives are about its flight "
                         "condition), not a model")
     columns, about = _linstab._response(
-        model, deck, _controls(controls, "inputs") if texts else None,
-        _initial_text(initial, mode), texts, _seconds(duration, "duration"), _seconds(dt, "dt"))
+        model, deck, _controls(controls, "inputs") if texts and own is None else None,
+        _initial_text(initial, mode), texts, _seconds(duration, "duration"), _seconds(dt, "dt"),
+        own)
     table = as_table(columns, frame)
     if table is not columns:
         table.attrs.update(about)

@@ -1,6 +1,8 @@
 """Parameter studies: sweeps, grids and Monte Carlo over deck values."""
 
+import json
 import operator
+import os
 from collections.abc import Mapping
 
 import numpy as np
@@ -105,16 +107,39 @@ class Study:
     deck
         A Deck, or a list (or dict label: deck) of decks for a study over
         decks, one case per deck.
+    derivatives
+        In place of the deck, a derivative set: a dict laid out as the
+        derivatives file, or the path of one (as --derivatives takes it).
+        vary and perturb then name the file's values ("Mq", "speed",
+        "Ixx" ...) in the file's units.
 
     Modes are followed from case to case (a track keeps its name); see
     README, "Parameter studies".  Bad definitions raise StudyError
     (a ValueError).
     """
 
-    def __init__(self, deck, vary=None, monte_carlo=0, perturb=None, seed=0, threads=0,
-                 verify_roots=True, aircraft_class=None, category=None):
+    def __init__(self, deck=None, vary=None, monte_carlo=0, perturb=None, seed=0, threads=0,
+                 verify_roots=True, aircraft_class=None, category=None, derivatives=None):
         self._args = (deck, vary, monte_carlo, perturb, seed, threads, verify_roots,
-                      aircraft_class, category)
+                      aircraft_class, category, derivatives)
+        if derivatives is not None:
+            if deck is not None:
+                raise ValueError("give a deck or derivatives, not both")
+            if isinstance(derivatives, Mapping):
+                text, name = json.dumps(dict(derivatives)), "<dict>"
+            else:
+                name = os.fspath(derivatives)
+                with open(name, encoding="utf-8") as f:
+                    text = f.read()
+            self._study = _linstab._Study(
+                text, str(name), [_variation(n, s) for n, s in _pairs(vary, "vary")],
+                [_perturbation(n, s) for n, s in _pairs(perturb, "perturb")],
+                _whole(monte_carlo, "monte_carlo"), _whole(seed, "seed"),
+                _whole(threads, "threads"), bool(verify_roots),
+                aircraft_class, category)
+            return
+        if deck is None:
+            raise TypeError("Study needs a deck (or derivatives=)")
         if isinstance(deck, _linstab.Deck):
             self._study = _linstab._Study(
                 deck, [_variation(n, s) for n, s in _pairs(vary, "vary")],
@@ -233,8 +258,8 @@ def as_table(columns, frame=None):
     return pandas.DataFrame(columns)
 
 
-def study(deck, vary=None, monte_carlo=0, perturb=None, seed=0, threads=0, verify_roots=True,
-          frame=None, aircraft_class=None, category=None):
+def study(deck=None, vary=None, monte_carlo=0, perturb=None, seed=0, threads=0, verify_roots=True,
+          frame=None, aircraft_class=None, category=None, derivatives=None):
     """Runs a parameter study in this process; returns its table.
 
     The arguments are those of Study; the table is that of Study.table:
@@ -246,4 +271,4 @@ def study(deck, vary=None, monte_carlo=0, perturb=None, seed=0, threads=0, verif
     >>> linstab.study(deck, vary={"QBAR": "5:60:12"}, aircraft_class="I", category="B")
     """
     return Study(deck, vary, monte_carlo, perturb, seed, threads, verify_roots, aircraft_class,
-                 category).table(frame=frame)
+                 category, derivatives).table(frame=frame)

@@ -105,13 +105,22 @@ void bind_analyses(py::module_& m) {
       "_response",
       [](const LinearModel& model, const std::optional<Deck>& deck, const py::object& controls,
          const std::string& initial, const std::vector<std::string>& inputs,
-         std::optional<double> duration, std::optional<double> dt) {
+         std::optional<double> duration, std::optional<double> dt, const py::object& model_inputs) {
         ResponseRequest request;
         request.initial = initial;
         request.inputs = inputs;
         request.duration = duration;
         request.dt = dt;
-        if (!inputs.empty()) {
+        if (!inputs.empty() && controls.is_none() && !model_inputs.is_none()) {
+          // The model's own controls (a derivative set's): (B, names, units).
+          const py::tuple t = model_inputs;
+          const auto B = t[0].cast<py::array_t<double, py::array::f_style | py::array::forcecast>>();
+          request.B = InputColumns::Zero(8, B.shape(1));
+          for (py::ssize_t i = 0; i < 8; ++i)
+            for (py::ssize_t j = 0; j < B.shape(1); ++j) request.B(i, j) = B.at(i, j);
+          request.input_names = t[1].cast<std::vector<std::string>>();
+          request.input_units = t[2].cast<std::vector<std::string>>();
+        } else if (!inputs.empty()) {
           if (controls.is_none())
             throw py::value_error("inputs need the controls (controls=PATH of a controls file)");
           if (!deck) throw py::value_error("inputs need the deck the model was built from");
@@ -175,7 +184,7 @@ void bind_analyses(py::module_& m) {
         return py::make_tuple(columns, about);
       },
       py::arg("model"), py::arg("deck"), py::arg("controls"), py::arg("initial"),
-      py::arg("inputs"), py::arg("duration"), py::arg("dt"));
+      py::arg("inputs"), py::arg("duration"), py::arg("dt"), py::arg("model_inputs") = py::none());
 
   m.def(
       "_transfer_functions",

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "bindings.h"
+#include "linstab/derivatives.h"
 #include "linstab/study.h"
 #include "linstab/study_output.h"
 
@@ -160,6 +161,20 @@ void bind_study(py::module_& m) {
            }),
            py::arg("deck"), py::arg("vary"), py::arg("perturb"), py::arg("monte_carlo"),
            py::arg("seed"), py::arg("threads"), py::arg("verify_roots"),
+           py::arg("aircraft_class") = py::none(), py::arg("category") = py::none())
+      .def(py::init([](const std::string& derivatives_text, const std::string& name,
+                       const std::vector<py::tuple>& vary, const std::vector<py::tuple>& perturb,
+                       std::uint64_t monte_carlo, std::uint64_t seed, unsigned threads,
+                       bool verify_roots, const std::optional<std::string>& aircraft_class,
+                       const std::optional<std::string>& category) {
+             StudyOptions o = options_of(vary, perturb, monte_carlo, seed, threads, verify_roots,
+                                         aircraft_class, category);
+             Derivatives base = read_derivatives_text(derivatives_text, name);
+             py::gil_scoped_release unlocked;
+             return Study(std::move(base), std::move(o));
+           }),
+           py::arg("derivatives_text"), py::arg("name"), py::arg("vary"), py::arg("perturb"),
+           py::arg("monte_carlo"), py::arg("seed"), py::arg("threads"), py::arg("verify_roots"),
            py::arg("aircraft_class") = py::none(), py::arg("category") = py::none())
       .def(py::init([](const std::vector<Deck>& decks, const std::vector<std::string>& labels,
                        unsigned threads, bool verify_roots,

@@ -1,6 +1,7 @@
 """The dimensional derivatives through Python: the program's file, the round
 trip, and a textbook table against the textbook's own 4 x 4 matrices."""
 
+import csv
 import json
 
 import numpy as np
@@ -55,3 +56,53 @@ def test_a_bad_set_names_the_key():
     with pytest.raises(linstab.DeckError, match="Mwdt"):
         linstab.LinearModel.from_derivatives(
             {"speed": 176, "mass": 85, "Ixx": 1, "Iyy": 1, "Izz": 1, "derivatives": {"Mwdt": 1}})
+
+
+# Nelson's Navion with the elevator, as a textbook user types it.
+TEXTBOOK = {
+    "title": "Navion, textbook table", "speed": 176, "mass": 85.47, "Ixx": 1048, "Iyy": 3000,
+    "Izz": 3530, "span": 33.4, "chord": 5.7, "area": 184,
+    "derivatives": {"Xu": -0.045, "Xw": 0.036, "Zu": -0.369, "Zw": -2.02, "Mw": -0.05,
+                    "Mwdot": -0.0051, "Mq": -2.05, "Ybeta": -45.72, "Lbeta": -15.97, "Lp": -8.4,
+                    "Lr": 2.19, "Nbeta": 4.549, "Np": -0.349, "Nr": -0.76},
+    "controls": {"elevator": {"unit": "rad", "Z": -28.15, "M": -11.874}},
+}
+
+
+def test_a_derivatives_file_runs_as_the_program_runs_it(tmp_path):
+    """analyze, the verdicts and a forced response of a model of a derivative
+    set are those of linstab --derivatives."""
+    (tmp_path / "n.json").write_text(json.dumps(TEXTBOOK))
+    status, _, err = run_program("-q", "--derivatives", "n.json", "--json", "r.json", "--class", "I",
+                                 "--phase", "CR", "--input", "elevator=step:1deg", "--duration", "4",
+                                 "--dt", "0.5", "--response-table", "r.csv", cwd=tmp_path)
+    assert status == 0, err
+    results = json.loads((tmp_path / "r.json").read_text())
+    model = linstab.LinearModel.from_derivatives(tmp_path / "n.json")
+    a = linstab.analyze(model, aircraft_class="I", phase="CR")
+    want = [complex(z["re"], z["im"]) for z in results["eigen_analysis"]["eigenvalues"]]
+    assert np.allclose(sorted(a.eigenvalues, key=lambda z: (z.real, z.imag)),
+                       sorted(want, key=lambda z: (z.real, z.imag)), rtol=1e-12, atol=0)
+    levels = {m["name"]: m["flying_qualities"]["level"] for m in results["modes"]
+              if m.get("flying_qualities") and m["flying_qualities"]["assessed"]}
+    assert levels and {m.name: m.level for m in a.modes if m.name in levels} == levels
+    table = linstab.response(model, inputs={"elevator": "step:1deg"}, duration=4, dt=0.5, frame=False)
+    header, *rows = list(csv.reader((tmp_path / "r.csv").read_text().splitlines()))
+    q = header.index("Q_deg_s")
+    assert len(rows) == len(table["Q_deg_s"]) > 1
+    assert np.allclose(table["Q_deg_s"], [float(r[q]) for r in rows], rtol=1e-9, atol=1e-12)
+
+
+def test_a_study_over_the_files_names_is_the_programs(tmp_path):
+    (tmp_path / "n.json").write_text(json.dumps(TEXTBOOK))
+    status, _, err = run_program("-q", "--derivatives", "n.json", "--vary", "Mq=-3:-1:5",
+                                 "--table", "t.csv", cwd=tmp_path)
+    assert status == 0, err
+    columns = linstab.study(derivatives=TEXTBOOK, vary={"Mq": "-3:-1:5"}, frame=False)
+    header, *rows = list(csv.reader((tmp_path / "t.csv").read_text().splitlines()))
+    assert header[1] == "Mq"
+    assert np.array_equal(columns["Mq"], [float(r[1]) for r in rows])
+    re = header.index("re")
+    assert np.allclose(columns["re"], [float(r[re]) for r in rows], rtol=1e-12, atol=0)
+    with pytest.raises(linstab.StudyError, match="derivatives file"):
+        linstab.Study(derivatives=TEXTBOOK, vary={"CBAR": "1:2:3"})
