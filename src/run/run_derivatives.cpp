@@ -2,8 +2,8 @@
 // model of its derivative set and its modes, into the one RunResult.  The
 // fixed-layout reports are made from a deck and are not written; the
 // result's deck is the deck equivalent of the file (deck_of).
-#include <fstream>
-#include <iterator>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "linstab/run.h"

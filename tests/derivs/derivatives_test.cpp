@@ -15,6 +15,7 @@
 #include "linstab/controls.h"
 #include "linstab/derivatives.h"
 #include "linstab/linstab.h"
+#include "linstab/run.h"
 
 namespace linstab {
 namespace {
@@ -190,6 +191,23 @@ TEST(Derivatives, BadFilesAreRefusedByKey) {
       EXPECT_NE(e.diagnostic().detail.find(c.detail), std::string::npos) << e.diagnostic().detail;
     }
   }
+}
+
+TEST(Derivatives, ARunOfAFileCarriesItsSetAndWritesNoReports) {
+  RunOptions o;
+  o.reports_in_memory = true;
+  const RunResult r = run_derivatives_text(kNavion, o, "navion.json");
+  ASSERT_TRUE(r.has_modes()) << r.diagnostics;
+  ASSERT_TRUE(r.derivatives.has_value());
+  EXPECT_EQ(r.deck.title, "Navion, textbook table");
+  EXPECT_EQ(r.echo_report, "");
+  EXPECT_EQ(r.report, "");
+  // A bad file ends the run with the failure; nothing is thrown.
+  const RunResult bad = run_derivatives_text(R"({"speed": 176})", o, "bad.json");
+  EXPECT_EQ(bad.exit_status, 1);
+  ASSERT_TRUE(bad.failure.has_value());
+  EXPECT_EQ(bad.failure->field, "mass");
+  EXPECT_NE(bad.diagnostics.find("bad derivatives file bad.json"), std::string::npos) << bad.diagnostics;
 }
 
 TEST(Derivatives, AModelWithoutTheFormIsRefused) {
