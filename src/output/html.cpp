@@ -198,7 +198,8 @@ std::string html_report(const RunResult& r, const FlyingQualities* fq, const std
        "<meta charset=\"utf-8\"/>\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n"
        "<title>" + esc(shown) + " - linstab report</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
   s += "<h1 id=\"report-title\">" + esc(shown) + "</h1>\n";
-  s += "<p class=\"meta\">deck " + esc(r.deck_path) + "; linstab " + esc(kVersion) + "</p>\n";
+  s += std::string("<p class=\"meta\">") + (r.derivatives ? "derivatives file " : "deck ") + esc(r.deck_path) +
+       "; linstab " + esc(kVersion) + "</p>\n";
   if (!r.complete) {
     s += "<p>The run ended early (exit status " + std::to_string(r.exit_status) + "): no results to show.</p>\n";
   } else {

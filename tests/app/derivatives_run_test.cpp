@@ -111,6 +111,7 @@ TEST(DerivativesRun, ATextbookFileGetsEveryOutput) {
   EXPECT_NEAR(as_read["dynamic_pressure_lb_ft2"].get<double>(), 0.5 * 0.00237689 * 176 * 176, 1e-3);
   EXPECT_NEAR(as_read["mach"].get<double>(), 176 / 1116.45, 1e-6);
   EXPECT_EQ(j["controls"]["file"], "navion.json");
+  EXPECT_NE(read_file(dir.path() / "r.html").find("derivatives file navion.json"), std::string::npos);
   ASSERT_TRUE(j.contains("responses"));
   ASSERT_TRUE(j.contains("flying_qualities"));
   ASSERT_TRUE(j.contains("derivatives"));
@@ -163,6 +164,32 @@ TEST(DerivativesRun, AStudyVariesTheFilesOwnNames) {
   }
   ASSERT_EQ(zeta.size(), 5u) << table;
   EXPECT_TRUE(std::is_sorted(zeta.rbegin(), zeta.rend())) << table;
+  // In an SI file the values are in SI: the case at 60 m/s is the file at 60 m/s.
+  std::string si = kTextbook;
+  si.replace(si.find("\"speed\": 176"), 12, R"("units": "si", "speed": 50)");
+  write_file(dir.path() / "si.json", si);
+  std::string at60 = si;
+  at60.replace(at60.find("\"speed\": 50"), 11, R"("speed": 60)");
+  write_file(dir.path() / "at60.json", at60);
+  const testing::ProcessOutput sweep =
+      run_linstab(dir.path(), "-q --derivatives si.json --vary speed=50,60 --table s.jsonl");
+  ASSERT_EQ(sweep.status, 0) << sweep.err;
+  const testing::ProcessOutput direct = run_linstab(dir.path(), "--derivatives at60.json --json -");
+  ASSERT_EQ(direct.status, 0) << direct.err;
+  double want = 0.0;
+  const nlohmann::json at60_results = nlohmann::json::parse(direct.out);
+  for (const auto& m : at60_results["modes"])
+    if (m["name"] == "short period") want = m["natural_frequency_rad_s"].get<double>();
+  ASSERT_GT(want, 0.0);
+  std::istringstream rows(read_file(dir.path() / "s.jsonl"));
+  bool found = false;
+  for (std::string line; std::getline(rows, line);) {
+    const nlohmann::json row = nlohmann::json::parse(line);
+    if (row.value("mode", "") != "short period" || row["speed"] != 60) continue;
+    EXPECT_NEAR(row["wn_rad_s"].get<double>(), want, 1e-12 * want) << line;
+    found = true;
+  }
+  EXPECT_TRUE(found);
   // A Monte Carlo study over a key in the file's units.
   const testing::ProcessOutput m = run_linstab(
       dir.path(), "-q --derivatives navion.json --monte-carlo 3 --perturb speed=pct:5 --table mc.csv");
