@@ -64,6 +64,11 @@ bool write_responses(const RunResult& results, const ResponseOptions& o, const P
   } catch (const std::invalid_argument& e) {
     std::cerr << "linstab: --response: " << e.what() << '\n';
     return false;
+  } catch (const std::overflow_error& e) {
+    // Nothing of the response is put: the run fails, and its other outputs
+    // are kept as .failed.
+    std::cerr << "linstab: " << e.what() << '\n';
+    return false;
   }
 }
 

@@ -75,7 +75,8 @@ struct ModeShape {
 // roots) gives its polynomial growth.  The flight-path angle and heading
 // are linearised about the model's flight condition.  Throws
 // std::invalid_argument for bad times or a matrix or state that is not
-// finite.
+// finite, and std::overflow_error naming the first value (and its time)
+// beyond 1e300 in the unit shown (deg, deg/s, ft/s) or not finite.
 Response simulate(const LinearModel& model, const StateVector& x0, const std::vector<double>& times);
 
 // The shapes of the modes of `modal` that have an eigenvector (not the zero
@@ -121,8 +122,10 @@ struct ResponseRun {
 
 // The response of the model (its named modes from `modal`) as the command
 // line computes it.  Throws std::invalid_argument for a bad initial
-// condition or input, an unknown mode, a bad grid, or a request with
-// neither an initial condition nor an input.
+// condition or input (a value beyond 1e300 in its unit shown included), an
+// unknown mode, a bad grid, or a request with neither an initial condition
+// nor an input; std::overflow_error for a response that overflows, as
+// simulate.
 ResponseRun respond(const LinearModel& model, const ModalAnalysis& modal,
                     const ResponseRequest& request);
 

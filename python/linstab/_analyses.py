@@ -135,7 +135,9 @@ def response(source, initial=None, mode=None, inputs=None, duration=None, dt=Non
     heading_deg (where defined), and one column per input in its unit
     (elevator_deg).  A DataFrame's attrs (a dict's "attrs" is not there:
     see response_info) hold the description, the initial state, the grid
-    and its rules, and the step error.
+    and its rules, and the step error.  A response whose values grow
+    beyond 1e300 (in the units of the table) raises OverflowError naming
+    the first one and its time.
     """
     model, deck = _model_and_deck(source, "response")
     texts = _input_texts(inputs)

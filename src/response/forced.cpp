@@ -43,6 +43,13 @@ double leading_number(const std::string& text, std::string& rest, const std::str
 double in_unit(const std::string& text, const std::string& input_unit, const std::string& where) {
   std::string unit;
   const double v = leading_number(text, unit, where);
+  const auto fits = [&](double x) {
+    if (!(std::fabs(x) <= kLargestShown))
+      throw std::invalid_argument("'" + where + "': the amplitude is beyond the largest value a response holds, " +
+                                  fmt("%g", kLargestShown) + (input_unit == "1" ? "" : " " + input_unit));
+    return x;
+  };
+  fits(v);
   if (input_unit == "1") {
     if (unit.empty() || unit == "1") return v;
     throw std::invalid_argument("'" + where + "': this input is a setting without unit (give a plain number)");
@@ -55,7 +62,7 @@ double in_unit(const std::string& text, const std::string& input_unit, const std
   } else {
     throw std::invalid_argument("'" + where + "': give the deflection's unit as deg or rad, e.g. 1deg");
   }
-  return input_unit == "deg" ? rad * 180.0 / kPi : rad;
+  return fits(input_unit == "deg" ? rad * 180.0 / kPi : rad);
 }
 
 // The value of every input at time t (right-continuous); impulses are 0.
@@ -265,6 +272,7 @@ Response simulate_forced(const StateMatrix& A, const Forcing& forcing, const Sta
       r.flight_path_angle[k] = (*derived.flight_path_angle * r.states.col(static_cast<Eigen::Index>(k))).value();
   }
   if (derived.heading_rate) r.heading = std::move(psi);
+  check_range(r);
   return r;
 }
 

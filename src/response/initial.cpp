@@ -190,6 +190,9 @@ InitialCondition parse_initial_condition(std::string_view spec) {
       const double f = unit_factor(Quantity::Angle, unit, "the amplitude", ic.text);
       if (a == 0.0) throw std::invalid_argument("'" + ic.text + "': the amplitude is zero");
       ic.amplitude = a * f;
+      if (!(std::fabs(ic.amplitude) / kDeg <= kLargestShown))
+        throw std::invalid_argument("'" + ic.text + "': the amplitude is beyond the largest value a response "
+                                    "holds, " + fmt("%g", kLargestShown) + " deg");
     }
     return ic;
   }
@@ -218,6 +221,9 @@ InitialCondition parse_initial_condition(std::string_view spec) {
     std::string unit;
     const double v = number_with_unit(trim(item.substr(eq + 1)), unit, item);
     ic.x0(state) = v * unit_factor(quantity_of(state), unit, name, item);
+    if (!(std::fabs(ic.x0(state) * shown_factor(state)) <= kLargestShown))
+      throw std::invalid_argument("'" + item + "': the value is beyond the largest value a response holds, " +
+                                  fmt("%g", kLargestShown) + " " + kShownUnits[static_cast<std::size_t>(state)]);
   }
   return ic;
 }
@@ -287,7 +293,11 @@ StateVector mode_start(const StateMatrix& A, const ModeInput& mode, const Refere
   const std::complex<double> turn = std::conj(pivot) / std::abs(pivot);
   for (int s = 0; s < 8; ++s) x(s) = (v[static_cast<std::size_t>(s)] * turn).real();
   const double scale = amplitude / (angles ? x(k) : x(k) * w[static_cast<std::size_t>(k)]);
-  return x * scale;
+  x *= scale;
+  if (!x.allFinite())
+    throw std::overflow_error("the start on " + mode_phrase(mode) + " overflows: an amplitude of " +
+                              fmt("%.3g", amplitude) + " rad makes a state that is not finite");
+  return x;
 }
 
 std::vector<double> participation(const StateMatrix& A, const std::vector<ModeInput>& modes,
@@ -296,10 +306,15 @@ std::vector<double> participation(const StateMatrix& A, const std::vector<ModeIn
   const Eigen::EigenSolver<StateMatrix> es(A, true);
   if (es.info() != Eigen::Success || !A.allFinite()) return parts;
   const std::array<double, 8> w = dimensionless_weights(ref);
-  const ComplexColumn x = x0.cast<std::complex<double>>();
+  // The parts are linear in x0: worked out for x0 scaled to its largest
+  // dimensionless component, so that no square overflows for a large start.
+  double size = 0.0;
+  for (int i = 0; i < 8; ++i) size = std::max(size, std::fabs(x0(i) * w[static_cast<std::size_t>(i)]));
+  if (!(size > 0.0) || !std::isfinite(size)) return parts;
+  const ComplexColumn x = (x0 / size).cast<std::complex<double>>();
   double whole = 0.0;
-  for (int i = 0; i < 8; ++i) whole += std::pow(x0(i) * w[static_cast<std::size_t>(i)], 2);
-  whole = std::sqrt(whole);
+  for (int i = 0; i < 8; ++i) whole += std::pow(x0(i) / size * w[static_cast<std::size_t>(i)], 2);
+  whole = std::sqrt(whole) * size;
   for (std::size_t m = 0; m < modes.size(); ++m) {
     const ModeInput& mode = modes[m];
     if (mode.kind != ModeKind::Real && mode.kind != ModeKind::Oscillatory) continue;
@@ -312,7 +327,7 @@ std::vector<double> participation(const StateMatrix& A, const std::vector<ModeIn
       parts[m] = whole;  // a defective root: its part cannot be told apart
       continue;
     }
-    const std::complex<double> c = u.dot(x) / uv;
+    const std::complex<double> c = u.dot(x) / uv * size;
     parts[m] = std::abs(c) * weighted_norm(v, w) * (mode.kind == ModeKind::Oscillatory ? 2.0 : 1.0);
   }
   return parts;

@@ -103,9 +103,22 @@ using linstab::Response;
 // (Discretisation) and the state carried from time to time; the last state
 // is computed again directly as exp(A t) x0, and the difference is reported
 // as step_error.  Throws std::invalid_argument for bad times or a matrix or
-// state that is not finite.
+// state that is not finite, and std::overflow_error (check_range) for a
+// response that overflows.
 Response simulate(const StateMatrix& A, const StateVector& x0, const std::vector<double>& times,
                   const ReferenceCondition& ref = {});
+
+// The largest magnitude a value of a response may have in the unit it is
+// shown in (deg, deg/s, ft/s, the input's unit).  Beyond it the sums and
+// differences the tables, plots and JSON need of it are no longer finite;
+// no linear perturbation is anywhere near it.
+inline constexpr double kLargestShown = 1e300;
+
+// Throws std::overflow_error naming the first value of `r` (in time, then
+// in the order of the table's columns) that is not finite or beyond
+// kLargestShown in the unit shown: the state, the flight-path angle, the
+// heading or the input, its value and its time.
+void check_range(const Response& r);
 
 // ---------------------------------------------------------------------------
 // Forced responses
@@ -147,7 +160,8 @@ std::string describe_forcing(const Forcing& f);
 // which an input changes is taken with the one-step map of the augmented
 // matrix exponential (an impulse is the jump B times its integral at
 // t = 0).  The last state is computed again along the inputs' pieces alone
-// (step_error).  Throws std::invalid_argument as simulate does.
+// (step_error).  Throws std::invalid_argument and std::overflow_error as
+// simulate does.
 Response simulate_forced(const StateMatrix& A, const Forcing& forcing, const StateVector& x0,
                          const std::vector<double>& times, const ReferenceCondition& ref = {});
 
@@ -213,7 +227,8 @@ const ModeInput& find_mode(const std::vector<ModeInput>& modes, const std::strin
 // from A for the mode's eigenvalue), turned so that its largest angle
 // component is real and positive and scaled so that this angle is
 // `amplitude` rad.  A mode without angles is scaled by its largest
-// dimensionless component instead.
+// dimensionless component instead.  Throws std::overflow_error when the
+// amplitude makes a component overflow.
 StateVector mode_start(const StateMatrix& A, const ModeInput& mode, const ReferenceCondition& ref,
                        double amplitude);
 

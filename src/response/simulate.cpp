@@ -20,6 +20,7 @@
 
 #include "kernel/linalg/exponential.h"
 #include "response/response.h"
+#include "response/text.h"
 
 namespace linstab::response {
 namespace {
@@ -114,6 +115,46 @@ Discretisation discretise(const StateMatrix& A, double h, const StateRow& headin
   return d;
 }
 
+void check_range(const Response& r) {
+  const auto fits = [](double v) { return std::fabs(v) <= kLargestShown; };  // false for NaN too
+  const auto n = static_cast<Eigen::Index>(r.times.size());
+  // A quick pass over everything first: a response that fits is the rule.
+  bool all = r.states.allFinite() && r.inputs.allFinite();
+  for (int s = 0; s < 8 && all; ++s) all = r.states.row(s).cwiseAbs().maxCoeff() * shown_factor(s) <= kLargestShown;
+  for (double v : r.flight_path_angle) all = all && fits(v * 180.0 / kPi);
+  for (double v : r.heading) all = all && fits(v * 180.0 / kPi);
+  if (all && r.inputs.size() > 0) all = fits(r.inputs.cwiseAbs().maxCoeff());
+  if (all) return;
+
+  for (Eigen::Index k = 0; k < n; ++k) {
+    const auto ku = static_cast<std::size_t>(k);
+    std::string what, unit;
+    double shown = 0;
+    for (int s = 0; s < 8 && what.empty(); ++s)
+      if (shown = r.states(s, k) * shown_factor(s); !fits(shown)) {
+        what = kStateNames[static_cast<std::size_t>(s)];
+        unit = kShownUnits[static_cast<std::size_t>(s)];
+      }
+    if (what.empty() && !r.flight_path_angle.empty())
+      if (shown = r.flight_path_angle[ku] * 180.0 / kPi; !fits(shown)) what = "the flight-path angle", unit = "deg";
+    if (what.empty() && !r.heading.empty())
+      if (shown = r.heading[ku] * 180.0 / kPi; !fits(shown)) what = "the heading", unit = "deg";
+    for (Eigen::Index j = 0; j < r.inputs.rows() && what.empty(); ++j)
+      if (shown = r.inputs(j, k); !fits(shown)) {
+        what = "the input " + r.input_names[static_cast<std::size_t>(j)];
+        unit = r.input_units[static_cast<std::size_t>(j)];
+      }
+    if (what.empty()) continue;
+    const std::string at = " at t = " + fmt("%.6g", r.times[ku]) + " s";
+    throw std::overflow_error(
+        "the time response overflows: " + what +
+        (std::isfinite(shown) ? " reaches " + fmt("%.3g", shown) + " " + unit + at +
+                                    ", beyond the largest value a response holds (" + fmt("%g", kLargestShown) + ")"
+                              : " is " + fmt("%g", shown) + at + ", beyond the range of numbers") +
+        "; give a smaller start or smaller inputs, or a shorter duration");
+  }
+}
+
 Response simulate(const StateMatrix& A, const StateVector& x0, const std::vector<double>& times,
                   const ReferenceCondition& ref) {
   if (times.empty()) throw std::invalid_argument("the time grid is empty");
@@ -177,6 +218,7 @@ Response simulate(const StateMatrix& A, const StateVector& x0, const std::vector
         .noalias() = *derived.flight_path_angle * r.states;
   }
   if (derived.heading_rate) r.heading = std::move(psi);
+  check_range(r);
   return r;
 }
 

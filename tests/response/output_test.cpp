@@ -597,6 +597,53 @@ TEST(ResponseCli, BadOptionsAreRefused) {
   }
 }
 
+// A response too large for the numbers its outputs hold: an amplitude that
+// alone is beyond them is refused before the run (nothing read or
+// written); one that overflows as it goes fails the run, naming what
+// overflowed and when: nothing is replaced, and nothing of the response is
+// kept beside the echo and JSON the run keeps as .failed.
+TEST(ResponseCli, ResponsesThatOverflow) {
+  const std::string controls =
+      " --controls '" + (testing::source_dir() / "examples" / "navion" / "controls.dat").string() + "'";
+  struct Case {
+    std::string args;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"--response mode:dutch-roll:1e308deg", 2,
+       "--response: 'mode:dutch-roll:1e308deg': the amplitude is beyond the largest value a response "
+       "holds, 1e+300 deg"},
+      {"--response mode:dutch-roll:1e299rad", 2, "the amplitude is beyond the largest value"},
+      {"--response BETA=1e308deg", 2, "'BETA=1e308deg': the value is beyond the largest value a response holds"},
+      {"--response V=-1e301ft/s", 2, "1e+300 ft/s"},
+      {controls + " --input elevator=step:1e308deg", 2, "'elevator=step:1e308deg': the amplitude is beyond"},
+      {controls + " --input elevator=doublet:1e300rad:1s", 2, "the amplitude is beyond"},
+      {"--response BETA=9e299deg", 1,
+       "linstab: the time response overflows: P reaches -1.18e+300 deg/s at t = 0.2 s, beyond the "
+       "largest value a response holds (1e+300); give a smaller start"},
+      {controls + " --input elevator=impulse:1e299deg", 1, "linstab: the time response overflows: Q reaches"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    testing::ScratchDir dir;
+    fs::copy_file(testing::navion_deck(), dir.path() / "navion.dat");
+    for (const char* f : {"STAB6.DAT", "STAB8.DAT", "r.csv"}) testing::write_file(dir.path() / f, "former\n");
+    const testing::ProcessOutput p = testing::run_linstab(
+        dir.path(), "-q " + c.args + " --response-table r.csv --response-plot r.svg --json r.json");
+    EXPECT_EQ(p.status, c.status);
+    EXPECT_NE(p.err.find(c.message), std::string::npos) << p.err;
+    for (const char* f : {"STAB6.DAT", "STAB8.DAT", "r.csv"})
+      EXPECT_EQ(testing::read_file(dir.path() / f), "former\n") << f;
+    std::set<std::string> expected = {"STAB6.DAT", "STAB8.DAT", "navion.dat", "r.csv"};
+    if (c.status == 1) {
+      expected.insert({"STAB6.DAT.failed", "r.json.failed"});
+      EXPECT_FALSE(nlohmann::json::parse(testing::read_file(dir.path() / "r.json.failed")).contains("responses"));
+    }
+    EXPECT_EQ(testing::entries(dir.path()), expected);
+  }
+}
+
 }  // namespace
 }  // namespace linstab
 

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "response/response.h"
@@ -114,6 +116,55 @@ TEST(Response, DiscretisedInputAndHeading) {
   const response::Discretisation free = response::discretise(A, h, c);
   EXPECT_EQ(free.Gamma.cols(), 0);
   EXPECT_LT((free.Phi - d.Phi).cwiseAbs().maxCoeff(), 1e-16);
+}
+
+// A response beyond the largest value the outputs hold (in the unit shown:
+// an angle in degrees) is refused, naming the first value and its time;
+// one just within is kept.  Free and forced, at the start and as it grows.
+TEST(Response, OverflowNamesWhatAndWhen) {
+  struct Case {
+    const char* what;
+    double growth;      // A(0,0), 1/s
+    int state;          // the state started (free) or driven (forced)
+    double start;       // its value inside (ft/s, rad)
+    bool forced;        // a unit step into `state` instead of a start
+    const char* error;  // part of the message ("" none)
+  };
+  const Case cases[] = {
+      {"speed grows past the limit", 100, 0, 1.0, false, "V reaches 1.25e+300 ft/s at t = 6.91 s"},
+      {"an angle past it in degrees", 0, 1, 1e299, false, "ALPHA reaches 5.73e+300 deg at t = 0 s"},
+      {"just within", 0, 0, 1e300, false, ""},
+      {"forced, grows to infinity", 100, 0, 0.0, true, "V reaches"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StateMatrix A = StateMatrix::Zero();
+    A(0, 0) = c.growth;
+    StateVector x0 = StateVector::Zero();
+    if (!c.forced) x0(c.state) = c.start;
+    const auto run = [&] {
+      if (!c.forced) return response::simulate(A, x0, grid(0.01, 1000));
+      response::Forcing f;
+      f.B = Eigen::Matrix<double, 8, Eigen::Dynamic>::Zero(8, 1);
+      f.B(c.state, 0) = 1;
+      f.names = {"u"};
+      f.units = {"1"};
+      response::InputSignal step;
+      step.amplitude = 1;
+      f.signals = {step};
+      return response::simulate_forced(A, f, x0, grid(0.01, 1000));
+    };
+    if (*c.error == '\0') {
+      EXPECT_NO_THROW(run());
+      continue;
+    }
+    try {
+      run();
+      ADD_FAILURE() << "no overflow";
+    } catch (const std::overflow_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+    }
+  }
 }
 
 // The derived outputs are the linearisations of the nonlinear flight-path
