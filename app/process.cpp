@@ -7,8 +7,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -24,21 +26,48 @@ constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
 
 // The table the handler reads: the process's temporaries.  It is state of
 // the process, not of a run, as signal dispositions are; only the handler
-// and SignalCleanup touch it.  The flags are kept apart from the paths, so
-// that a run touches one page of flags and a page per temporary rather than
-// a page per slot it looks at.
-constexpr int kSlots = 64;
-constexpr std::size_t kPathMax = 4096;
-volatile std::sig_atomic_t g_used[kSlots];  // 1 while the slot's file may exist
-char g_paths[kSlots][kPathMax];             // the temporaries, as created
+// and SignalCleanup touch it.  Blocks of slots are linked from the first,
+// as many as the run has temporaries (a study over many decks has a journal
+// and two reports per deck folder).  A slot holds a pointer to a path that
+// stays valid until the SignalCleanup ends, published whole, so that the
+// handler, on whichever thread it runs, reads a whole path or none.
+constexpr std::size_t kBlockSlots = 256;
+static_assert(std::atomic<const char*>::is_always_lock_free);
 
-// Async-signal-safe: unlink and raise only.  SA_RESETHAND has put the
+}  // namespace
+
+struct SignalSlots {
+  std::atomic<const char*> path[kBlockSlots] = {};
+  std::atomic<SignalSlots*> next = nullptr;
+};
+
+namespace {
+
+SignalSlots g_first;
+
+constexpr char kJournalTail[] = "/.linstab-journal";
+
+bool is_journal(const char* path) {
+  std::size_t n = 0;
+  while (path[n] != '\0') ++n;
+  constexpr std::size_t t = sizeof kJournalTail - 1;
+  if (n < t) return false;
+  for (std::size_t i = 0; i < t; ++i)
+    if (path[n - t + i] != kJournalTail[i]) return false;
+  return true;
+}
+
+// Async-signal-safe: unlink and raise only.  The temporaries first, the
+// journals that name them last, so that a kill in between still leaves the
+// next run a journal for whatever is left.  SA_RESETHAND has put the
 // default action back, so the raised signal ends the process once the
 // handler returns.
 extern "C" void remove_temporaries(int sig) {
   const int saved = errno;
-  for (int i = 0; i < kSlots; ++i)
-    if (g_used[i]) ::unlink(g_paths[i]);
+  for (const bool journals : {false, true})
+    for (const SignalSlots* b = &g_first; b != nullptr; b = b->next.load())
+      for (const std::atomic<const char*>& slot : b->path)
+        if (const char* p = slot.load(); p != nullptr && is_journal(p) == journals) ::unlink(p);
   ::raise(sig);
   errno = saved;
 }
@@ -86,6 +115,8 @@ int run_guarded(const std::function<int()>& run) noexcept {
 }
 
 SignalCleanup::SignalCleanup() {
+  blocks_.push_back(&g_first);
+  for (std::size_t i = kBlockSlots; i-- > 0;) free_.push_back(i);
   struct sigaction sa {};
   sa.sa_handler = remove_temporaries;
   sa.sa_flags = SA_RESETHAND;
@@ -101,6 +132,10 @@ SignalCleanup::SignalCleanup() {
 SignalCleanup::~SignalCleanup() {
   for (int i = 0; i < 3; ++i)
     if (installed_[i]) ::sigaction(kSignals[i], &old_[i], nullptr);
+  // No handler reads the table now.
+  for (std::atomic<const char*>& slot : g_first.path) slot.store(nullptr);
+  g_first.next.store(nullptr);
+  for (std::size_t i = 1; i < blocks_.size(); ++i) delete blocks_[i];
 }
 
 void SignalCleanup::hold() {
@@ -131,23 +166,29 @@ void SignalCleanup::committed() {
 }
 
 void SignalCleanup::created(const std::string& temp) {
-  if (temp.size() >= kPathMax) return;  // cannot be kept: left to the run's own clean-up
-  for (int i = 0; i < kSlots; ++i) {
-    if (g_used[i]) continue;
-    std::memcpy(g_paths[i], temp.c_str(), temp.size() + 1);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    g_used[i] = 1;
-    return;
+  if (slot_of_.count(temp) != 0) return;
+  if (free_.empty()) {
+    auto* block = new SignalSlots;
+    const std::size_t first = blocks_.size() * kBlockSlots;
+    blocks_.back()->next.store(block);
+    blocks_.push_back(block);
+    for (std::size_t i = kBlockSlots; i-- > 0;) free_.push_back(first + i);
   }
+  const std::size_t slot = free_.back();
+  auto path = std::make_unique<char[]>(temp.size() + 1);
+  std::memcpy(path.get(), temp.c_str(), temp.size() + 1);
+  slot_of_.emplace(temp, slot);
+  free_.pop_back();
+  blocks_[slot / kBlockSlots]->path[slot % kBlockSlots].store(path.get());
+  paths_.push_back(std::move(path));
 }
 
 void SignalCleanup::removed(const std::string& temp) {
-  for (int i = 0; i < kSlots; ++i) {
-    if (g_used[i] && temp == g_paths[i]) {
-      g_used[i] = 0;
-      return;
-    }
-  }
+  const auto it = slot_of_.find(temp);
+  if (it == slot_of_.end()) return;
+  blocks_[it->second / kBlockSlots]->path[it->second % kBlockSlots].store(nullptr);
+  free_.push_back(it->second);
+  slot_of_.erase(it);
 }
 
 }  // namespace linstab::app

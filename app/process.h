@@ -4,7 +4,12 @@
 #pragma once
 
 #include <csignal>
+#include <cstddef>
 #include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "records/output_set.h"
 
@@ -24,9 +29,11 @@ int run_guarded(const std::function<int()>& run) noexcept;
 // Removes the temporaries of the run when SIGINT, SIGTERM or SIGHUP
 // arrives, then ends the process by that signal (so that the caller sees
 // the conventional status, 128 + the signal number).  The handler only
-// unlinks paths stored in a fixed table before each temporary is created;
-// hold() blocks the signals while the table or the files change.  One
-// instance per process; a signal ignored when it is made stays ignored.
+// unlinks paths stored in a table (as large as the run needs) before each
+// temporary is created; hold() blocks the signals while the table or the
+// files change.  One instance per process; a signal ignored when it is made
+// stays ignored.
+struct SignalSlots;  // a block of the handler's table
 class SignalCleanup final : public recio::TempWatcher {
  public:
   SignalCleanup();
@@ -49,6 +56,13 @@ class SignalCleanup final : public recio::TempWatcher {
   sigset_t saved_{};       // signal mask before the outermost hold()
   struct sigaction old_[3] = {};  // former handlers of SIGINT, SIGTERM, SIGHUP
   bool installed_[3] = {};
+  // The handler's table: its blocks (the first a static one), the slot of
+  // each temporary and the free slots.  The paths are kept until the end,
+  // so that a handler never reads one that was freed.
+  std::vector<SignalSlots*> blocks_;
+  std::unordered_map<std::string, std::size_t> slot_of_;
+  std::vector<std::size_t> free_;
+  std::vector<std::unique_ptr<char[]>> paths_;
 };
 
 }  // namespace linstab::app

@@ -389,23 +389,90 @@ TEST(FormerFiles, KilledRunIsCleanedUpByTheNext) {
 // A study over several decks is one set: interrupted while a deck is still
 // being read, it replaces none of the decks' reports (nor the table), and
 // leaves no temporary.
+// With many decks the run holds more files than a handful (a journal in
+// each deck folder): every one of them goes.
 TEST(FormerFiles, InterruptedStudyOverDecksReplacesNothing) {
-  ScratchDir dir;
-  fs::copy_file(navion_deck(), dir.path() / "a.dat");
-  for (const char* f : {"out/a", "out/deck"}) fs::create_directories(dir.path() / f);
-  for (const char* f : {"out/a/STAB6.DAT", "out/a/STAB8.DAT", "out/deck/STAB8.DAT", "t.csv"})
-    write_file(dir.path() / f, "former\n");
-  testing::HeldPipe deck(dir.path() / "deck");
-  ASSERT_TRUE(deck.ok());
+  for (int count : {1, 150}) {
+    SCOPED_TRACE(count);
+    ScratchDir dir;
+    std::vector<std::string> args = {"-q", "--threads", "1", "-o", "out", "--table", "t.csv"};
+    for (int k = 0; k < count; ++k) {
+      std::string name = "a";
+      if (k > 0) name += std::to_string(k);
+      fs::copy_file(navion_deck(), dir.path() / (name + ".dat"));
+      args.push_back(name + ".dat");
+    }
+    args.push_back("deck");
+    for (const char* f : {"out/a", "out/deck"}) fs::create_directories(dir.path() / f);
+    for (const char* f : {"out/a/STAB6.DAT", "out/a/STAB8.DAT", "out/deck/STAB8.DAT", "t.csv"})
+      write_file(dir.path() / f, "former\n");
+    testing::HeldPipe deck(dir.path() / "deck");
+    ASSERT_TRUE(deck.ok());
+    const auto before = snapshot(dir.path());
+    const pid_t pid = testing::spawn_linstab(dir.path(), args, -1, -1, -1);
+    ASSERT_TRUE(testing::wait_for_file(dir.path(), {".tmp"}));  // the table's temporary: the run is on
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a.dat run, the pipe waited on
+    ::kill(pid, SIGTERM);
+    const int st = testing::wait_for(pid);
+    EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM) << st;
+    // The deck folders the run made stay, empty.
+    auto after = snapshot(dir.path());
+    std::erase_if(after, [&](const auto& e) { return e.second == "dir" && !before.count(e.first); });
+    EXPECT_EQ(after, before);
+  }
+}
+
+// A commit whose later rename fails, in the whole process: the run is held
+// before its commit (writing its JSON into a pipe nobody reads yet) while
+// the folder of its last output is removed.  The outputs already renamed
+// are put back byte for byte, a new one is removed, and the run fails with
+// the diagnostic; what it wrote of the echo and the JSON files is kept as
+// .failed.
+TEST(FormerFiles, FailedRenameRollsTheRunBack) {
+  ScratchDir dir, capture;
+  lay_out(dir.path());
+  write_file(dir.path() / "d.json", "former derivatives\n");
   const auto before = snapshot(dir.path());
+  fs::create_directory(dir.path() / "sub");
+  int out[2];
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  ASSERT_GE(::fcntl(out[1], F_SETPIPE_SZ, 4096), 4096);  // far less than the JSON
+  const int err = ::open((capture.path() / "err").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const std::string controls = (source_dir() / "examples" / "navion" / "controls.dat").string();
+  // Put in this order: the reports, the state space (new), the derivatives
+  // file, the response table; then the JSON, then the commit.
   const pid_t pid = testing::spawn_linstab(
-      dir.path(), {"-q", "--threads", "1", "-o", "out", "--table", "t.csv", "a.dat", "deck"}, -1, -1, -1);
-  ASSERT_TRUE(testing::wait_for_file(dir.path(), {".tmp"}));  // the table's temporary: the run is on
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a.dat run, the pipe waited on
-  ::kill(pid, SIGTERM);
-  const int st = testing::wait_for(pid);
-  EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM) << st;
-  EXPECT_EQ(snapshot(dir.path()), before);
+      dir.path(),
+      {"-q", "--controls", controls, "--statespace", "ss.json", "--derivatives-out", "d.json", "--response",
+       "BETA=1deg", "--response-table", "sub/r.csv", "--json", "-", "navion.dat"},
+      -1, out[1], err);
+  ::close(out[1]);
+  ::close(err);
+  ASSERT_TRUE(testing::wait_for_file(dir.path() / "sub", {".tmp"}));
+  int st = 0;
+  ASSERT_EQ(::waitpid(pid, &st, WNOHANG), 0) << "the run did not wait on its standard output";
+  fs::remove_all(dir.path() / "sub");
+  std::string json;
+  char buf[65536];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) != 0;)
+    if (n > 0) json.append(buf, static_cast<std::size_t>(n));
+    else if (errno != EINTR) break;
+  ::close(out[0]);
+  st = testing::wait_for(pid);
+  const std::string errors = read_file(capture.path() / "err");
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << st << errors;
+  EXPECT_GT(json.size(), 4096u);
+  EXPECT_TRUE(contains(errors, (dir.path() / "sub" / "r.csv").string())) << errors;
+  EXPECT_TRUE(contains(errors, "cannot put the finished file in place: No such file or directory")) << errors;
+  EXPECT_TRUE(contains(errors, "linstab: no output was replaced; this run's records are kept in " +
+                                   (dir.path() / "STAB6.DAT.failed").string() + ", " +
+                                   (dir.path() / "ss.json.failed").string() + " and " +
+                                   (dir.path() / "d.json.failed").string() + "\n"))
+      << errors;
+  auto after = snapshot(dir.path());
+  for (const char* kept : {"STAB6.DAT.failed", "ss.json.failed", "d.json.failed"})
+    EXPECT_EQ(after.erase(kept), 1u) << kept;
+  EXPECT_EQ(after, before);
 }
 
 // Two studies over several decks into one folder: the second is refused at
