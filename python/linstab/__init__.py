@@ -31,6 +31,8 @@ A deck that cannot be read raises DeckError, with the file, line and field.
 linstab.dask runs studies on a dask.distributed cluster.
 """
 
+from pickle import HIGHEST_PROTOCOL as _HIGHEST_PROTOCOL
+
 from . import _linstab as _linstab_module
 from . import dask  # noqa: F401  (linstab.dask; dask itself is imported only when used)
 from ._errors import DeckError
@@ -75,9 +77,15 @@ def _not_picklable(self, protocol=None):
 
 
 for _cls in vars(_linstab_module).values():
-    if (isinstance(_cls, type) and "__reduce_ex__" not in vars(_cls)
-            and "__setstate__" not in vars(_cls) and not issubclass(_cls, BaseException)):
+    if not isinstance(_cls, type) or issubclass(_cls, BaseException):
+        continue
+    if "__reduce_ex__" not in vars(_cls) and "__setstate__" not in vars(_cls):
         _cls.__reduce_ex__ = _not_picklable
+    # __reduce__ called itself would go the way of protocol 0: its own
+    # reduction where the class has one, else the TypeError.
+    if "__reduce__" not in vars(_cls):
+        _cls.__reduce__ = (_not_picklable if _cls.__reduce_ex__ is _not_picklable
+                           else lambda self: self.__reduce_ex__(_HIGHEST_PROTOCOL))
 
 # The public classes are known by their package name (linstab.Deck, ...).
 for _cls in (Analysis, Deck, DeckError, FlightCondition, LinearModel, Mode, RunResult, StateSpace,

@@ -42,6 +42,17 @@ def test_other_values_pickle_or_raise_type_error(what, protocol):
     assert p.returncode == 0, p.stderr
 
 
+@pytest.mark.parametrize("what", ["d", "linstab.build_model(d)", "linstab.analyze(d)",
+                                  "linstab.analyze(d).modes[0]"])
+def test_reduce_called_itself_gives_a_reduction_or_type_error(what):
+    code = (f"import pickle, linstab\nd = linstab.read_deck({str(NAVION)!r})\nv = {what}\n"
+            f"try:\n    f, args = v.__reduce__()[:2]\n    assert f(*args) == d\n    print('rebuilt')\n"
+            f"except TypeError as e:\n    print('TypeError', e)\n")
+    p = _in_child(code)
+    assert p.returncode == 0, p.stderr
+    assert p.stdout.startswith("rebuilt" if what == "d" else "TypeError"), p.stdout
+
+
 @pytest.mark.parametrize("state, error", [
     (("garbage",), ValueError),
     ("garbage", TypeError),
