@@ -412,6 +412,13 @@ int OutputSet::open(const fs::path& target, Keep keep) {
   Held held(watcher_);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = base + "." + random_tag() + ".tmp";
+    // Named in the journal before it exists, so that a kill right after
+    // the create leaves no temporary the next run does not know of (a name
+    // never created, or taken already by a stale temporary, is harmless
+    // there: recovery removes what is listed and there).
+    // (The interrupts are held meanwhile: the watcher hears of it once it
+    // exists.)
+    journal(folder, record({"T", base_name(temp)}));
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
@@ -422,7 +429,6 @@ int OutputSet::open(const fs::path& target, Keep keep) {
     e.temp = std::move(temp);
     e.fd = fd;
     e.folder = folder;
-    journal(folder, record({"T", base_name(e.temp)}));
     if (watcher_) watcher_->created(e.temp);
     entries_.push_back(std::move(e));
     return entries_.back().fd;
