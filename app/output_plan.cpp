@@ -181,8 +181,14 @@ int OutputPlan::lock(const std::vector<fs::path>& folders) {
     }
   }
   for (const fs::path& p : missing) {
-    std::error_code ec;
-    fs::create_directory(p.parent_path(), ec);
+    // The deck's folder, and the folders between it and the output folder
+    // (decks that share a file stem report to parent/stem).
+    fs::path folder = output_dir_;
+    for (const fs::path& part : p.parent_path().lexically_relative(output_dir_)) {
+      std::error_code ec;
+      folder /= part;
+      fs::create_directory(folder, ec);
+    }
     try {
       outputs_.lock_folder(p);
     } catch (const recio::OutputError& e) {

@@ -277,19 +277,58 @@ std::string check_study_settings(const StudySettings& s, const std::string& firs
   if (json || plot)
     return "--json and --plot take one deck; a study over several decks writes --table, --summary "
            "and --locus, and with --class the envelope verdict as --json";
-  namespace fs = std::filesystem;
-  std::map<std::string, std::string> seen;
   std::vector<std::string> decks{first_deck};
   decks.insert(decks.end(), s.more_decks.begin(), s.more_decks.end());
+  return deck_folder_names(decks, output_dir).error;
+}
+
+DeckFolderNames deck_folder_names(const std::vector<std::string>& decks, const std::string& output_dir) {
+  namespace fs = std::filesystem;
+  // Each deck's folders and stem, nearest last: what follows the root and
+  // the last "..", which name no folder of their own.
+  std::vector<std::vector<std::string>> chains;
   for (const std::string& d : decks) {
-    const std::string stem = fs::path(d).stem().string();
-    if (stem.empty()) return "the deck '" + d + "' has no file name to name its report folder";
-    const auto [it, fresh] = seen.emplace(stem, d);
-    if (!fresh)
-      return "the decks " + it->second + " and " + d + " have the same file stem '" + stem +
-             "': their reports would both go to " + (fs::path(output_dir) / stem).string();
+    const fs::path p = fs::path(d).lexically_normal();
+    if (p.stem().empty() || p.filename() == "." || p.filename() == "..")
+      return {{}, "the deck '" + d + "' has no file name to name its report folder"};
+    std::vector<std::string> chain;
+    for (const fs::path& part : p.parent_path().relative_path()) {
+      if (part == "..") chain.clear();
+      else if (part != "." && !part.empty()) chain.push_back(part.string());
+    }
+    chain.push_back(p.stem().string());
+    chains.push_back(std::move(chain));
   }
-  return "";
+  // Whether the last n parts of chain a end chain b.
+  auto ends = [](const std::vector<std::string>& a, std::size_t n, const std::vector<std::string>& b) {
+    return n <= b.size() && std::equal(a.end() - static_cast<std::ptrdiff_t>(n), a.end(),
+                                       b.end() - static_cast<std::ptrdiff_t>(n));
+  };
+  DeckFolderNames out;
+  for (std::size_t k = 0; k < chains.size(); ++k) {
+    const std::vector<std::string>& c = chains[k];
+    std::size_t n = 1;
+    for (; n < c.size(); ++n) {
+      bool shared = false;
+      for (std::size_t j = 0; j < chains.size() && !shared; ++j) shared = j != k && ends(c, n, chains[j]);
+      if (!shared) break;
+    }
+    std::string name;
+    for (std::size_t i = c.size() - n; i < c.size(); ++i) name += (name.empty() ? "" : "/") + c[i];
+    out.names.push_back(std::move(name));
+  }
+  for (std::size_t k = 0; k < decks.size(); ++k)
+    for (std::size_t j = 0; j < k; ++j) {
+      if (out.names[j] != out.names[k]) continue;
+      const fs::path a = fs::path(decks[j]).lexically_normal(), b = fs::path(decks[k]).lexically_normal();
+      if (a == b)
+        return {{}, decks[j] == decks[k] ? "the deck " + decks[k] + " is given twice"
+                                         : decks[j] + " and " + decks[k] + " are the same deck, given twice"};
+      return {{}, "the decks " + decks[j] + " and " + decks[k] + " would both report to " +
+                      (fs::path(output_dir) / out.names[k]).string() +
+                      ": give one of them another file name (a copy or a link)"};
+    }
+  return out;
 }
 
 bool StudySettings::requested() const {
@@ -367,7 +406,8 @@ std::vector<std::string> StudyCommand::decks(const RunSettings& run) const {
 std::vector<std::filesystem::path> StudyCommand::report_folders(const RunSettings& run) const {
   namespace fs = std::filesystem;
   std::vector<fs::path> folders;
-  for (const std::string& d : decks(run)) folders.push_back(fs::path(run.output_dir) / fs::path(d).stem());
+  for (const std::string& name : deck_folder_names(decks(run), run.output_dir).names)
+    folders.push_back(fs::path(run.output_dir) / name);
   return folders;
 }
 
@@ -375,9 +415,9 @@ int StudyCommand::run_decks(const RunSettings& run, const StudyOutputs& out, rec
                             bool& written) {
   namespace fs = std::filesystem;
   const std::vector<std::string> decks = this->decks(run);
-  const std::vector<fs::path> folders = report_folders(run);
-  std::vector<std::string> stems;
-  for (const fs::path& f : folders) stems.push_back(f.filename().string());
+  const std::vector<std::string> names = deck_folder_names(decks, run.output_dir).names;
+  std::vector<fs::path> folders;
+  for (const std::string& name : names) folders.push_back(fs::path(run.output_dir) / name);
   written = true;
 
   // The base runs, in parallel, their reports kept in memory (the workers
@@ -459,7 +499,7 @@ int StudyCommand::run_decks(const RunSettings& run, const StudyOutputs& out, rec
   o.aircraft_class = run.aircraft_class;
   o.category = run.category;
   o.phase = run.phase;
-  const Study study(std::move(values), stems, std::move(o), std::move(unreadable));
+  const Study study(std::move(values), names, std::move(o), std::move(unreadable));
   return run_study(study, std::to_string(n) + " decks", s_.table, s_.locus, run.summary, status, out,
                    run.require_level);
 }

@@ -72,6 +72,18 @@ struct StudySettings {
   bool several_decks() const { return !more_decks.empty(); }
 };
 
+// The name of each deck's report folder in a study over several decks, under
+// the output folder: the deck's file stem, and for decks that share a stem
+// as many of its parent folders as tell it from the others (airship/navion.dat
+// and navion/navion.dat report to airship/navion and navion/navion).  `error`
+// names two decks that cannot be told apart so (given twice, or differing only
+// in their extension or in what lies before a "..").
+struct DeckFolderNames {
+  std::vector<std::string> names;  // one per deck, "/" between folders
+  std::string error;               // "" or why the decks cannot be named apart
+};
+DeckFolderNames deck_folder_names(const std::vector<std::string>& decks, const std::string& output_dir);
+
 // The most worker threads a study takes (--threads).
 inline constexpr unsigned kMaxThreads = 1024;
 
@@ -99,7 +111,7 @@ class StudyCommand {
   // status of the whole run.
   int run(const RunSettings& run, int status, const StudyOutputs& out);
   // A study over several decks, their base runs included: the whole run.
-  // Each deck's report folder, OUTPUT_DIR/<deck file stem>.
+  // Each deck's report folder, OUTPUT_DIR/<name> (deck_folder_names).
   std::vector<std::filesystem::path> report_folders(const RunSettings& run) const;
   // Every deck's reports go into `reports` (the run's one output set, with
   // the table and the locus); `written` is false when one could not be.

@@ -30,11 +30,11 @@ void run_deck(benchmark::State& state, const std::string& deck) {
 }
 
 // The deck as shipped: build-up, system matrix and eigen-analysis.
-void BM_NavionBuildUpRun(benchmark::State& state) { run_deck(state, example_deck("navion")); }
+void BM_NavionBuildUpRun(benchmark::State& state) { run_deck(state, example_deck("navion/navion.dat")); }
 
 // The same deck without the eigen-analysis: build-up and system matrix only.
 void BM_NavionBuildUpNoEigen(benchmark::State& state) {
-  std::string deck = example_deck("navion");
+  std::string deck = example_deck("navion/navion.dat");
   const std::size_t eol = deck.find('\n');
   if (eol != std::string::npos && deck.compare(eol + 1, 1, "T") == 0) deck[eol + 1] = 'F';
   run_deck(state, deck);
@@ -42,7 +42,7 @@ void BM_NavionBuildUpNoEigen(benchmark::State& state) {
 
 // The direct-input deck (INFO2 = 3) with its eigen-analysis.
 void BM_DirectInputRun(benchmark::State& state) {
-  run_deck(state, example_deck("direct-input/read3"));
+  run_deck(state, example_deck("direct-input/navion-alpha-beta.dat"));
 }
 
 BENCHMARK(BM_NavionBuildUpRun);

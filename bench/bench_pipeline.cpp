@@ -19,7 +19,7 @@ namespace {
 using linstab::bench::example_deck;
 
 const std::string& navion() {
-  static const std::string text = example_deck("navion");
+  static const std::string text = example_deck("navion/navion.dat");
   return text;
 }
 
@@ -84,7 +84,7 @@ void BM_WholeRunNoEigen(benchmark::State& state) {
 // The run as the command line makes it: the batch run and the results of
 // the run (mode summary, JSON and plot are built from them).
 void BM_WholeRunWithResults(benchmark::State& state) {
-  const std::string deck = example_deck("navion");
+  const std::string deck = example_deck("navion/navion.dat");
   linstab::RunOptions options;
   options.reports_in_memory = true;
   for (auto _ : state) {

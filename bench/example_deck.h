@@ -8,7 +8,7 @@
 namespace linstab::bench {
 
 inline std::string example_deck(const char* rel) {
-  std::ifstream f(std::string(LINSTAB_SOURCE_DIR) + "/examples/" + rel + "/navion.dat",
+  std::ifstream f(std::string(LINSTAB_SOURCE_DIR) + "/examples/" + rel,
                   std::ios::binary);
   std::ostringstream ss;
   ss << f.rdbuf();

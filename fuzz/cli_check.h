@@ -98,7 +98,7 @@ inline std::string deck_text(unsigned choice, std::string_view rest, const fs::p
   switch (choice % 5) {
     case 0: return navion;
     case 1: return navion.substr(0, navion.size() * (rest.size() % 97) / 97);
-    case 2: return slurp(source / "examples" / "direct-input" / "read3" / "navion.dat");
+    case 2: return slurp(source / "examples" / "direct-input" / "navion-alpha-beta.dat");
     case 3: return std::string(rest);
     default: return "\xEF\xBB\xBF" + navion;
   }
@@ -138,7 +138,7 @@ inline std::string check_cli(std::string_view bytes, const std::filesystem::path
   spit(dir / "deck.svg", deck);
   const std::string second = slurp(source / "examples" / "navion" / "navion.dat");
   spit(dir / "b.dat", second);
-  spit(dir / "controls.dat", slurp(source / "examples" / "navion" / "controls.dat"));
+  spit(dir / "controls.dat", slurp(source / "examples" / "navion" / "controls.txt"));
   if (layout & 1) spit(dir / "STAB6.DAT", "former echo\r\n");
   if (layout & 2) spit(dir / "STAB8.DAT", "former report\r\n");
   if (layout & 4) spit(dir / "r.json", "former JSON");

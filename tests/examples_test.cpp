@@ -15,7 +15,7 @@ TEST(Examples, BuildUpDecksReproduceTheirReports) {
   for (const char* name : {"navion", "airship"}) {
     SCOPED_TRACE(name);
     const testing::RunOutput out =
-        testing::expect_example_golden(std::string("examples/") + name, name);
+        testing::expect_example_golden(std::string("examples/") + name + "/" + name + ".dat", name);
     EXPECT_EQ(out.errors, "");  // a sound deck raises no warning
   }
 }

@@ -127,10 +127,11 @@ inline void expect_golden(const std::string& actual, const std::string& rel) {
   EXPECT_EQ(actual, read_file(p)) << "differs from golden file " << p;
 }
 
-// Runs an example deck and compares its three outputs with tests/golden/<name>/.
-inline RunOutput expect_example_golden(const std::string& example_dir, const std::string& name) {
+// Runs an example deck (a path under the source folder) and compares its
+// three outputs with tests/golden/<name>/.
+inline RunOutput expect_example_golden(const std::string& deck, const std::string& name) {
   ScratchDir dir;
-  RunOutput out = run_deck_file(dir, source_dir() / example_dir / "navion.dat");
+  RunOutput out = run_deck_file(dir, source_dir() / deck);
   EXPECT_EQ(out.status, 0) << out.errors;
   expect_golden(out.stab6, name + "/STAB6.DAT");
   expect_golden(out.stab8, name + "/STAB8.DAT");

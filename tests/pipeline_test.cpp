@@ -25,10 +25,10 @@ std::string navion_text() {
 // The model and modes of an in-memory deck are those of the batch run, to
 // the last bit, for every example deck.
 TEST(Pipeline, ValuesAreThoseOfTheBatchRun) {
-  for (const char* ex : {"navion", "airship", "direct-input/read2", "direct-input/read3"}) {
+  for (const char* ex : {"navion/navion.dat", "airship/airship.dat", "direct-input/navion-uvw.dat", "direct-input/navion-alpha-beta.dat"}) {
     SCOPED_TRACE(ex);
     const std::string text =
-        testing::read_file(testing::source_dir() / "examples" / ex / "navion.dat");
+        testing::read_file(testing::source_dir() / "examples" / ex);
     RunOptions opt;
     opt.reports_in_memory = true;
     const RunResult batch = run_deck_text(text, opt);
@@ -62,10 +62,10 @@ TEST(Pipeline, ValuesAreThoseOfTheBatchRun) {
 // conjugate, the same eigenvalues to the last bit without vectors and
 // without the report's roots, and each within rounding of a report root.
 TEST(Pipeline, SolverEigenpairsAndTheReportRoots) {
-  for (const char* ex : {"navion", "airship", "direct-input/read2", "direct-input/read3"}) {
+  for (const char* ex : {"navion/navion.dat", "airship/airship.dat", "direct-input/navion-uvw.dat", "direct-input/navion-alpha-beta.dat"}) {
     SCOPED_TRACE(ex);
     const LinearModel model = build_model(read_deck_text(
-        testing::read_file(testing::source_dir() / "examples" / ex / "navion.dat")));
+        testing::read_file(testing::source_dir() / "examples" / ex)));
     const ModalAnalysis m = analyze_modes(model);
     ASSERT_TRUE(m.solved);
     ASSERT_EQ(m.eigenvectors.size(), 8u);
@@ -110,9 +110,9 @@ TEST(Pipeline, SolverEigenpairsAndTheReportRoots) {
 // example deck and off the straight and level (sideslip, bank, rates).
 TEST(Pipeline, SolvedModelAgreesWithTheReportsInverse) {
   std::vector<Deck> decks;
-  for (const char* ex : {"navion", "airship", "direct-input/read2", "direct-input/read3"})
+  for (const char* ex : {"navion/navion.dat", "airship/airship.dat", "direct-input/navion-uvw.dat", "direct-input/navion-alpha-beta.dat"})
     decks.push_back(read_deck_text(
-        testing::read_file(testing::source_dir() / "examples" / ex / "navion.dat")));
+        testing::read_file(testing::source_dir() / "examples" / ex)));
   Deck turning = decks.front();
   turning.set("X2", 4.0);
   turning.set("PHI", 30.0);

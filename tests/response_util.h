@@ -10,7 +10,7 @@
 
 namespace linstab::testing {
 
-// The run and the model of examples/<name>/navion.dat, reports kept in memory.
+// The run and the model of the example deck examples/<rel> ("airship/airship.dat"), reports kept in memory.
 struct ExampleModel {
   RunResult results;
   response::RunModel model;
@@ -18,12 +18,12 @@ struct ExampleModel {
 
 // With ignore_direct_input, a direct-input deck's model has no aerodynamic
 // derivatives (seven zero roots).
-inline ExampleModel example_model(const std::string& name, bool ignore_direct_input = false) {
+inline ExampleModel example_model(const std::string& rel, bool ignore_direct_input = false) {
   RunOptions opt;
   opt.reports_in_memory = true;
   opt.ignore_direct_input = ignore_direct_input;
   ExampleModel m;
-  m.results = run_deck_text(read_file(source_dir() / "examples" / name / "navion.dat"), opt);
+  m.results = run_deck_text(read_file(source_dir() / "examples" / rel), opt);
   m.model = response::run_model(*m.results.model, m.results.modal ? &*m.results.modal : nullptr,
                                 m.results.deck.title);
   return m;

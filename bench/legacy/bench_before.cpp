@@ -16,7 +16,7 @@
 namespace {
 
 std::string example_deck(const char* rel) {
-  std::ifstream f(std::string(LINSTAB_SOURCE_DIR) + "/examples/" + rel + "/navion.dat",
+  std::ifstream f(std::string(LINSTAB_SOURCE_DIR) + "/examples/" + rel,
                   std::ios::binary);
   std::ostringstream ss;
   ss << f.rdbuf();
@@ -32,7 +32,7 @@ linstab::RunConfig config(const std::string& deck) {
 }
 
 void BM_Before_WholeRun(benchmark::State& state) {
-  const std::string deck = example_deck("navion");
+  const std::string deck = example_deck("navion/navion.dat");
   for (auto _ : state) {
     linstab::Run run(config(deck));
     benchmark::DoNotOptimize(linstab::run_analysis(run));
@@ -40,7 +40,7 @@ void BM_Before_WholeRun(benchmark::State& state) {
 }
 
 void BM_Before_ReadAndBuild(benchmark::State& state) {
-  std::string deck = example_deck("navion");
+  std::string deck = example_deck("navion/navion.dat");
   deck[deck.find('\n') + 1] = 'F';
   for (auto _ : state) {
     linstab::Run run(config(deck));
@@ -49,7 +49,7 @@ void BM_Before_ReadAndBuild(benchmark::State& state) {
 }
 
 void BM_Before_Analyze(benchmark::State& state) {
-  linstab::Run ref(config(example_deck("navion")));
+  linstab::Run ref(config(example_deck("navion/navion.dat")));
   linstab::run_analysis(ref);
   for (auto _ : state) {
     linstab::Run run(config(""));
@@ -64,7 +64,7 @@ void BM_Before_Analyze(benchmark::State& state) {
 // The run as the command line makes it: the batch run and the results of
 // the run (mode summary, JSON and plot are built from them).
 void BM_Before_WholeRunWithResults(benchmark::State& state) {
-  const std::string deck = example_deck("navion");
+  const std::string deck = example_deck("navion/navion.dat");
   linstab::api::RunOptions options;
   options.reports_in_memory = true;
   for (auto _ : state) {

@@ -197,7 +197,7 @@ class Study {
   // equivalent of a case (deck_of).  Throws StudyError.
   Study(Derivatives base, StudyOptions options);
   // A study over decks, one case per deck in the given order; labels name
-  // them (file stems).  A non-empty unreadable[n] says why deck n could not
+  // them (the names of their report folders).  A non-empty unreadable[n] says why deck n could not
   // be read: that case fails with it.  Throws StudyError.
   Study(std::vector<Deck> decks, std::vector<std::string> labels, StudyOptions options,
         std::vector<std::string> unreadable = {});

@@ -9,7 +9,7 @@ import pytest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 NAVION = ROOT / "examples" / "navion" / "navion.dat"
-AIRSHIP = ROOT / "examples" / "airship" / "navion.dat"
+AIRSHIP = ROOT / "examples" / "airship" / "airship.dat"
 GOLDEN = ROOT / "tests" / "golden"
 
 

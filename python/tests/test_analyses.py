@@ -10,7 +10,7 @@ import pytest
 import linstab
 from conftest import AIRSHIP, NAVION, program_json, run_program
 
-CONTROLS = NAVION.parent / "controls.dat"
+CONTROLS = NAVION.parent / "controls.txt"
 pandas = pytest.importorskip("pandas")
 
 

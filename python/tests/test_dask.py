@@ -63,7 +63,7 @@ def test_run_decks(client, tmp_path):
             (tmp_path / "STAB8.DAT").read_bytes()
         assert results[0 if stem == "navion" else 1]["summary"] == local.summary()
     with pytest.raises(ValueError):
-        linstab.dask.run_decks(client, [NAVION, AIRSHIP], tmp_path / "x")  # both "navion"
+        linstab.dask.run_decks(client, [NAVION, decks / "navion.dat"], tmp_path / "x")  # both "navion"
 
 
 MC = dict(monte_carlo=3000, perturb={"CBETA(6)": "pct:15", "CWRTR(6)": "pct:15"}, seed=5)

@@ -8,7 +8,7 @@ import pytest
 import linstab
 from conftest import AIRSHIP, NAVION, ROOT, program_json, run_program
 
-CONTROLS = ROOT / "examples" / "navion" / "controls.dat"
+CONTROLS = ROOT / "examples" / "navion" / "controls.txt"
 
 
 def qbar_deck(tmp_path, qbar):

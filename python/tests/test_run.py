@@ -38,7 +38,7 @@ def test_default_output_folder_is_the_working_folder(tmp_path, monkeypatch):
 
 
 def test_direct_input_applied_or_ignored(tmp_path):
-    read2 = ROOT / "examples" / "direct-input" / "read2" / "navion.dat"
+    read2 = ROOT / "examples" / "direct-input" / "navion-uvw.dat"
     for choice, golden in [("apply", "direct-input-read2"), ("ignore", "direct-input-read2-ignored")]:
         linstab.run(read2, output_dir=tmp_path, direct_input=choice)
         for report in ["STAB6.DAT", "STAB8.DAT"]:

@@ -31,7 +31,7 @@ using testing::write_file;
 
 // The direct-input example with a value that is read and not applied.
 std::string read2_with_unapplied_value() {
-  std::string deck = read_file(source_dir() / "examples" / "direct-input" / "read2" / "navion.dat");
+  std::string deck = read_file(source_dir() / "examples" / "direct-input" / "navion-uvw.dat");
   const std::size_t at = deck.find("0.0 0.0 0.0 0.0 0.0 0.0\n338.56");
   deck.replace(at, 3, "-4.36");
   return deck;
@@ -113,7 +113,7 @@ std::string with_shapes(const RunResult& r) {
 // --direct-input: applied by default and with apply, the reports of the
 // releases before with ignore, for the run and for each case of a study.
 TEST(CommandLine, DirectInputAppliedOrIgnored) {
-  const std::string deck = read_file(source_dir() / "examples" / "direct-input" / "read2" / "navion.dat");
+  const std::string deck = read_file(source_dir() / "examples" / "direct-input" / "navion-uvw.dat");
   std::string table[2];
   for (const char* args : {"", "--direct-input apply", "--direct-input=ignore"}) {
     SCOPED_TRACE(args);
@@ -262,7 +262,7 @@ TEST(CommandLine, JsonToStandardOutput) {
 TEST(CommandLine, BadArgumentsWriteNothing) {
   const std::vector<std::string> cases = {
       "--bogus",     "-x",           "-o",           "-o no-such-folder", "--json",
-      "--json ''",   "--plot",       "--plot=''",    "one.dat a/one.dat", "--quiet=maybe",
+      "--json ''",   "--plot",       "--plot=''",    "one.dat ./one.dat", "--quiet=maybe",
       "-q --bogus --json r.json --plot p.svg", "--json r.json --json-schema 3",
   };
   for (const std::string& args : cases) {
@@ -319,7 +319,7 @@ TEST(CommandLine, BadArgumentsSayWhatIsWrong) {
 // row per case, with the status and a fragment of the message.  A refused
 // value writes nothing, not even the reports.
 TEST(CommandLine, OptionValuesAreChecked) {
-  const std::string controls = "--controls '" + (source_dir() / "examples/navion/controls.dat").string() + "' ";
+  const std::string controls = "--controls '" + (source_dir() / "examples/navion/controls.txt").string() + "' ";
   struct Case {
     std::string args;
     int status;
@@ -488,7 +488,7 @@ TEST(CommandLine, TitleBytesInEveryJsonWriter) {
       SCOPED_TRACE(std::string(w.args) + " / " + testing::replace_all(title, "\xff", "<ff>"));
       ScratchDir dir;
       write_file(dir.path() / "navion.dat", title + rest);
-      fs::copy_file(source_dir() / "examples" / "navion" / "controls.dat", dir.path() / "controls.dat");
+      fs::copy_file(source_dir() / "examples" / "navion" / "controls.txt", dir.path() / "controls.dat");
       const testing::ProcessOutput p = run_linstab(dir.path(), std::string("-q ") + w.args);
       ASSERT_EQ(p.status, 0) << p.err;
       nlohmann::json j;

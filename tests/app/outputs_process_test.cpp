@@ -99,7 +99,7 @@ TEST(OutputPaths, TheDeckOrAnotherOutputIsRefused) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     fs::copy_file(navion_deck(), dir.path() / "navion.dat");
-    fs::copy_file(source_dir() / "examples" / "navion" / "controls.dat", dir.path() / "controls.dat");
+    fs::copy_file(source_dir() / "examples" / "navion" / "controls.txt", dir.path() / "controls.dat");
     ASSERT_EQ(run_script(dir.path(), c.setup).status, 0);
     const auto before = snapshot(dir.path());
     const testing::ProcessOutput p = run_script(dir.path(), "$LINSTAB " + c.args);

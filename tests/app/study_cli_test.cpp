@@ -108,6 +108,36 @@ TEST(StudyCommandLine, SeveralDecksEachInItsOwnFolder) {
   EXPECT_NE(p.out.find("Study: 3 decks"), std::string::npos) << p.out;
 }
 
+// Decks that share a file stem report to folders named by as many of their
+// parent folders as tell them apart; the table names them so.
+TEST(StudyCommandLine, DecksSharingAFileStemReportApart) {
+  ScratchDir dir;
+  const fs::path ex = testing::source_dir() / "examples";
+  testing::write_file(dir.path() / "navion.dat", read_file(ex / "navion/navion.dat"));
+  testing::write_file(dir.path() / "airship/navion.dat", read_file(ex / "airship/airship.dat"));
+  testing::write_file(dir.path() / "old/airship/navion.dat", read_file(ex / "airship/airship.dat"));
+  fs::create_directory(dir.path() / "out");
+  const testing::ProcessOutput p = run_linstab(
+      dir.path(), "-q -o out --table t.csv navion.dat airship/navion.dat old/airship/../airship/navion.dat "
+                  "old/airship/navion.dat");
+  ASSERT_EQ(p.status, 2) << "airship/navion.dat given twice";
+  EXPECT_NE(p.err.find("old/airship/../airship/navion.dat and old/airship/navion.dat are the same deck"), std::string::npos) << p.err;
+
+  const testing::ProcessOutput q =
+      run_linstab(dir.path(), "-q -o out --table t.csv navion.dat airship/navion.dat old/airship/navion.dat");
+  ASSERT_EQ(q.status, 0) << q.err;
+  EXPECT_EQ(entries(dir.path() / "out"), (std::set<std::string>{"navion", "airship", "old"}));
+  const fs::path golden = testing::source_dir() / "tests" / "golden";
+  EXPECT_EQ(read_file(dir.path() / "out/navion/STAB8.DAT"), read_file(golden / "navion/STAB8.DAT"));
+  EXPECT_EQ(entries(dir.path() / "out/airship"), (std::set<std::string>{"navion"}));
+  EXPECT_EQ(read_file(dir.path() / "out/airship/navion/STAB8.DAT"), read_file(golden / "airship/STAB8.DAT"));
+  EXPECT_EQ(read_file(dir.path() / "out/old/airship/navion/STAB8.DAT"), read_file(golden / "airship/STAB8.DAT"));
+  const std::string table = read_file(dir.path() / "t.csv");
+  EXPECT_NE(table.find("\n0,navion,"), std::string::npos) << table;
+  EXPECT_NE(table.find("\n1,airship/navion,"), std::string::npos) << table;
+  EXPECT_NE(table.find("\n2,old/airship/navion,"), std::string::npos) << table;
+}
+
 // Each is a usage error: exit 2, a message naming the fault, nothing written.
 TEST(StudyCommandLine, BadStudyOptionsWriteNothing) {
   struct Case {
@@ -142,7 +172,9 @@ TEST(StudyCommandLine, BadStudyOptionsWriteNothing) {
       {"--monte-carlo 5 --perturb QBAR=pct:1 --vary X3=1,2", "does not combine"},
       {"--threads 0 --vary QBAR=1,2", "--threads"},
       {"--vary QBAR=1,2 --table x.svg --locus x.svg", "are the same file"},
-      {"navion.dat sub/navion.dat", "same file stem 'navion'"},
+      {"navion.dat navion.dat", "the deck navion.dat is given twice"},
+      {"sub/navion.dat sub/navion.txt", "would both report to ./sub/navion: give one of them another file name"},
+      {"../navion.dat navion.dat", "would both report to ./navion"},
       {"--json r.json navion.dat other.dat", "--json and --plot take one deck"},
       {"--vary QBAR=1,2 navion.dat other.dat", "does not combine"},
   };
@@ -204,8 +236,8 @@ TEST(StudyCommandLine, EnvelopeVerdictOverTheExampleDecks) {
   ScratchDir dir;
   const fs::path ex = testing::source_dir() / "examples";
   fs::copy_file(ex / "navion/navion.dat", dir.path() / "navion.dat");
-  fs::copy_file(ex / "airship/navion.dat", dir.path() / "airship.dat");
-  fs::copy_file(ex / "direct-input/read2/navion.dat", dir.path() / "read2.dat");
+  fs::copy_file(ex / "airship/airship.dat", dir.path() / "airship.dat");
+  fs::copy_file(ex / "direct-input/navion-uvw.dat", dir.path() / "read2.dat");
   std::string cut = read_file(ex / "navion/navion.dat");
   cut.replace(cut.find("-0.125"), 6, "-0.020");
   testing::write_file(dir.path() / "yaw.dat", cut);

@@ -25,12 +25,12 @@ const std::string& navion_deck() {
   return t;
 }
 const std::string& navion_controls() {
-  static const std::string t = read_file(source_dir() / "examples/navion/controls.dat");
+  static const std::string t = read_file(source_dir() / "examples/navion/controls.txt");
   return t;
 }
 
 TEST(ControlsFile, ReadsTheNavionExample) {
-  const ControlSet c = read_controls(source_dir() / "examples/navion/controls.dat");
+  const ControlSet c = read_controls(source_dir() / "examples/navion/controls.txt");
   ASSERT_EQ(c.controls.size(), 3u);
   EXPECT_EQ(c.controls[0].name, "elevator");
   EXPECT_EQ(c.controls[0].unit, "deg");

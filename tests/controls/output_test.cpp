@@ -36,7 +36,7 @@ fs::path example(const char* f) { return source_dir() / "examples/navion" / f; }
 
 struct Navion {
   Deck deck = read_deck(example("navion.dat"));
-  ControlSet set = read_controls(example("controls.dat"));
+  ControlSet set = read_controls(example("controls.txt"));
   LinearModel model = build_model(deck);
   StateSpace ss = state_space(model, build_inputs(deck, set));
 };
@@ -321,7 +321,7 @@ TEST(ControlsCommandLine, WithoutControlsEverythingIsAsBefore) {
   ScratchDir plain, with;
   const std::string deck = example("navion.dat").string();
   const auto p = run_linstab(plain.path(), "-q --summary --json r.json '" + deck + "'");
-  const auto c = run_linstab(with.path(), "-q --summary --json r.json --controls '" + example("controls.dat").string() +
+  const auto c = run_linstab(with.path(), "-q --summary --json r.json --controls '" + example("controls.txt").string() +
                                               "' --statespace ss.json '" + deck + "'");
   ASSERT_EQ(p.status, 0) << p.err;
   ASSERT_EQ(c.status, 0) << c.err;
@@ -343,7 +343,7 @@ TEST(ControlsCommandLine, WithoutControlsEverythingIsAsBefore) {
 
 TEST(ControlsCommandLine, ForcedResponseAndBodePlot) {
   ScratchDir dir;
-  const auto r = run_linstab(dir.path(), "-q --controls '" + example("controls.dat").string() +
+  const auto r = run_linstab(dir.path(), "-q --controls '" + example("controls.txt").string() +
                                              "' --input elevator=step:1deg --duration 10 --dt 0.5 "
                                              "--response-table t.csv --response-plot t.svg --bode b.svg '" +
                                              example("navion.dat").string() + "'");
@@ -361,7 +361,7 @@ TEST(ControlsCommandLine, BadUseEndsWithADiagnostic) {
   ScratchDir dir;
   write_file(dir.path() / "bad.dat", "1\n'elevator' 'deg'\n0 0 0.3 0 -0.9\n");
   const std::string deck = " '" + example("navion.dat").string() + "'";
-  const std::string good = " --controls '" + example("controls.dat").string() + "'";
+  const std::string good = " --controls '" + example("controls.txt").string() + "'";
   struct Case {
     std::string args;
     int status;
@@ -378,7 +378,7 @@ TEST(ControlsCommandLine, BadUseEndsWithADiagnostic) {
       {"--controls missing.dat" + deck, 1, "the controls file must exist"},
       {good + " --input flap=step:1deg" + deck, 2, "'flap' is not an input"},
       {good + " --input elevater=step:1deg" + deck, 2, "'elevater' is not an input of " +
-                                                          example("controls.dat").string() +
+                                                          example("controls.txt").string() +
                                                           "; did you mean elevator? (the inputs are: elevator, "
                                                           "aileron, rudder)"},
       {good + " --input elevator=step:1deg --input aileron=ramp:1deg" + deck, 2, "step, impulse or doublet"},

@@ -29,7 +29,7 @@ cd horner(const std::vector<double>& c, cd s) {
 }
 
 StateSpace navion_ss(const Deck& deck, const char* unit = "rad") {
-  ControlSet set = read_controls(testing::source_dir() / "examples/navion/controls.dat");
+  ControlSet set = read_controls(testing::source_dir() / "examples/navion/controls.txt");
   for (Control& c : set.controls) c.unit = unit;
   return state_space(build_model(deck), build_inputs(deck, set));
 }

@@ -31,12 +31,12 @@ const std::string& navion() {
 }
 const std::string& read2() {
   static const std::string deck =
-      read_file(source_dir() / "examples/direct-input/read2/navion.dat");
+      read_file(source_dir() / "examples/direct-input/navion-uvw.dat");
   return deck;
 }
 const std::string& read3() {
   static const std::string deck =
-      read_file(source_dir() / "examples/direct-input/read3/navion.dat");
+      read_file(source_dir() / "examples/direct-input/navion-alpha-beta.dat");
   return deck;
 }
 

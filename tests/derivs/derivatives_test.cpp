@@ -21,7 +21,7 @@ namespace linstab {
 namespace {
 
 Deck example(const char* name) {
-  return read_deck(testing::source_dir() / "examples" / name / "navion.dat");
+  return read_deck(testing::source_dir() / "examples" / name);
 }
 
 // Largest difference over the largest element.
@@ -44,7 +44,7 @@ void expect_same_model(const LinearModel& a, const LinearModel& b) {
 }
 
 TEST(Derivatives, ModelRoundTripsThroughTheTableAndTheFile) {
-  for (const char* name : {"navion", "airship", "direct-input/read2", "direct-input/read3"}) {
+  for (const char* name : {"navion/navion.dat", "airship/airship.dat", "direct-input/navion-uvw.dat", "direct-input/navion-alpha-beta.dat"}) {
     SCOPED_TRACE(name);
     const LinearModel model = build_model(example(name));
     const Derivatives d = derivatives_of(model);
@@ -58,9 +58,9 @@ TEST(Derivatives, ModelRoundTripsThroughTheTableAndTheFile) {
 }
 
 TEST(Derivatives, ControlsRoundTrip) {
-  const Deck deck = example("navion");
+  const Deck deck = example("navion/navion.dat");
   const ControlSet set =
-      read_controls(testing::source_dir() / "examples" / "navion" / "controls.dat");
+      read_controls(testing::source_dir() / "examples" / "navion" / "controls.txt");
   const InputMatrix inputs = build_inputs(deck, set);
   const Derivatives d = derivatives_of(build_model(deck), inputs);
   ASSERT_EQ(d.controls.size(), set.controls.size());
@@ -211,7 +211,7 @@ TEST(Derivatives, ARunOfAFileCarriesItsSetAndWritesNoReports) {
 }
 
 TEST(Derivatives, AModelWithoutTheFormIsRefused) {
-  Deck deck = example("navion");
+  Deck deck = example("navion/navion.dat");
   deck.set("XXI", 0.0);
   EXPECT_THROW(derivatives_of(build_model(deck)), DerivativesError);
   Derivatives d = read_derivatives_text(kNavion, "navion.json");

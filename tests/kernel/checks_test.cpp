@@ -114,10 +114,10 @@ TEST(DeckChecks, OneDeckPerRule) {
 TEST(DeckChecks, SilentOnTheExampleDecks) {
   RunOptions opt;
   opt.reports_in_memory = true;
-  for (const char* rel : {"examples/navion", "examples/airship", "examples/direct-input/read2",
-                          "examples/direct-input/read3"}) {
+  for (const char* rel : {"examples/navion/navion.dat", "examples/airship/airship.dat",
+                          "examples/direct-input/navion-uvw.dat", "examples/direct-input/navion-alpha-beta.dat"}) {
     SCOPED_TRACE(rel);
-    const RunResult r = run_deck(testing::source_dir() / rel / "navion.dat", opt);
+    const RunResult r = run_deck(testing::source_dir() / rel, opt);
     ASSERT_TRUE(r.complete);
     for (const Warning& w : r.warnings)
       for (const char* rule : {"air density", "speed of sound", "not positive", "moment of inertia",

@@ -252,15 +252,14 @@ TEST(VerifyRoots, NonFiniteMatrixIsNotChecked) {
 // agree and are kept.
 TEST(VerifyRoots, DirectInputZeroRoots) {
   const auto deck = [](const std::string& name) {
-    return testing::read_file(testing::source_dir() / "examples" / "direct-input" / name /
-                              "navion.dat");
+    return testing::read_file(testing::source_dir() / "examples" / "direct-input" / name);
   };
   const auto ignored = [](linstab::RunConfig cfg) {
     cfg.ignore_direct_input = true;
     return cfg;
   };
   for (const bool legacy : {true, false}) {
-    linstab::Run run(ignored(testing::memory_config(deck("read2"), legacy)));
+    linstab::Run run(ignored(testing::memory_config(deck("navion-uvw.dat"), legacy)));
     ASSERT_EQ(run_analysis(run), 0);
     int tiny = 0;
     for (int i = 0; i < 8; ++i) {
@@ -270,7 +269,7 @@ TEST(VerifyRoots, DirectInputZeroRoots) {
     EXPECT_EQ(run.modal->corrected, !legacy);
     EXPECT_EQ(tiny, legacy ? 0 : 7);
 
-    linstab::Run run3(ignored(testing::memory_config(deck("read3"), legacy)));
+    linstab::Run run3(ignored(testing::memory_config(deck("navion-alpha-beta.dat"), legacy)));
     ASSERT_EQ(run_analysis(run3), 0);
     EXPECT_FALSE(run3.modal->corrected);
     int zeros = 0;

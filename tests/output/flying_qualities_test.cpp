@@ -21,7 +21,7 @@ namespace {
 RunResult run_example(const char* rel) {
   RunOptions opt;
   opt.reports_in_memory = true;
-  return run_deck(testing::source_dir() / "examples" / rel / "navion.dat", opt);
+  return run_deck(testing::source_dir() / "examples" / rel, opt);
 }
 
 const fq::Verdict& verdict(const output::FlyingQualities& f, const char* mode) {
@@ -50,7 +50,7 @@ const fq::CriterionResult& criterion(const fq::Verdict& v, fq::Quantity q) {
 // spiral.  Category B is looser everywhere.  Every mode is Level 1 in both;
 // in Category A the Dutch-roll damping is closest, 0.013 above 0.19.
 TEST(FlyingQualitiesRun, NavionIsLevel1InCategoriesAAndB) {
-  const RunResult r = run_example("navion");
+  const RunResult r = run_example("navion/navion.dat");
   ASSERT_TRUE(r.complete);
   for (const fq::Category cat : {fq::Category::A, fq::Category::B}) {
     SCOPED_TRACE(fq::to_string(cat));
@@ -81,7 +81,7 @@ TEST(FlyingQualitiesRun, NavionIsLevel1InCategoriesAAndB) {
 // at zero angle of attack, with no CL_alpha-dot and no thrust derivatives,
 // the ALPHA row's a_alpha_alpha is exactly -qbar S (CL_alpha + CD) / (m VT).
 TEST(FlyingQualitiesRun, AccelerationSensitivityMatchesTheLiftCurve) {
-  const RunResult r = run_example("navion");
+  const RunResult r = run_example("navion/navion.dat");
   const double from_row = fq::acceleration_sensitivity(fq::vehicle_input(*r.model));
   const double from_lift = 36.8 * 184.0 * (4.44 + 0.05) / (85.4727 * fq::kGravity);
   EXPECT_NEAR(from_row, 11.0555, 1e-4);
@@ -89,7 +89,7 @@ TEST(FlyingQualitiesRun, AccelerationSensitivityMatchesTheLiftCurve) {
 }
 
 TEST(FlyingQualitiesRun, BuoyantVehicleIsNotAssessed) {
-  const RunResult r = run_example("airship");
+  const RunResult r = run_example("airship/airship.dat");
   ASSERT_TRUE(r.complete);
   const output::FlyingQualities f = output::assess(r, fq::AircraftClass::II, fq::Category::B, 1);
   ASSERT_EQ(f.assessment.modes.size(), r.modal->modes.size());
@@ -106,7 +106,7 @@ TEST(FlyingQualitiesRun, BuoyantVehicleIsNotAssessed) {
 // Summary and JSON carry the verdicts only when asked; every summary line
 // fits in 100 columns.
 TEST(FlyingQualitiesRun, SummaryAndJsonCarryTheVerdicts) {
-  const RunResult r = run_example("navion");
+  const RunResult r = run_example("navion/navion.dat");
   const output::FlyingQualities f = output::assess(r, fq::AircraftClass::I, fq::Category::B, 2);
   const std::string plain = output::mode_summary(r), with = output::mode_summary(r, &f);
   EXPECT_EQ(plain.find("Flying qualities"), std::string::npos);
@@ -229,7 +229,7 @@ TEST(FlyingQualitiesApi, SameVerdictsAsTheRun) {
 
 TEST(FlyingQualitiesApi, BuoyantVehicleAndBadPair) {
   const LinearModel model =
-      build_model(read_deck(testing::source_dir() / "examples" / "airship" / "navion.dat"));
+      build_model(read_deck(testing::source_dir() / "examples" / "airship" / "airship.dat"));
   const ModalAnalysis modes = analyze_modes(model);
   const fq::Assessment a = assess(modes, model, fq::AircraftClass::II_L, fq::Category::B);
   ASSERT_EQ(a.modes.size(), modes.modes.size());

@@ -29,7 +29,7 @@ std::size_t count(const std::string& s, const std::string& what) {
 
 // The report of the Navion with its verdicts, three pictures and a study summary.
 struct NavionReport {
-  testing::ExampleModel m = testing::example_model("navion");
+  testing::ExampleModel m = testing::example_model("navion/navion.dat");
   output::FlyingQualities fq = output::assess(m.results, fq::AircraftClass::I, fq::Category::A);
   std::vector<output::ReportPicture> pictures = {
       {"s-plane plot", output::splane_svg(m.results, &fq)},
@@ -139,7 +139,7 @@ TEST(HtmlReport, LaysOutInHeadlessChromium) {
   // sweep (tracks that split, a change of stability), a grid study and a
   // Monte Carlo scatter.
   fs::copy_file(testing::navion_deck(), dir.path() / "navion.dat");
-  fs::copy_file(testing::source_dir() / "examples" / "navion" / "controls.dat", dir.path() / "controls.dat");
+  fs::copy_file(testing::source_dir() / "examples" / "navion" / "controls.txt", dir.path() / "controls.dat");
   for (const char* args :
        {"--html a.html --class I --category C --controls controls.dat --input elevator=step:1deg "
         "--response-plot s.svg --modes-plot m.svg --bode b.svg",

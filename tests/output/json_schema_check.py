@@ -36,20 +36,21 @@ def faults(validator, name, doc):
 def runs(linstab, source, work):
     """(name, document) for every run the check covers."""
     examples = source / "examples"
-    decks = {"navion": examples / "navion", "airship": examples / "airship",
-             "read2": examples / "direct-input" / "read2", "read3": examples / "direct-input" / "read3"}
+    decks = {"navion": examples / "navion" / "navion.dat", "airship": examples / "airship" / "airship.dat",
+             "read2": examples / "direct-input" / "navion-uvw.dat",
+             "read3": examples / "direct-input" / "navion-alpha-beta.dat"}
     cases = []
-    for name, folder in decks.items():
+    for name, deck in decks.items():
         for schema in ("2", "1"):
-            cases.append((f"{name}, schema {schema}", folder / "navion.dat", ["--json-schema", schema]))
-    shutil.copy(examples / "navion" / "controls.dat", work / "controls.dat")
+            cases.append((f"{name}, schema {schema}", deck, ["--json-schema", schema]))
+    shutil.copy(examples / "navion" / "controls.txt", work / "controls.dat")
     everything = ["--class", "I", "--category", "B", "--controls", str(work / "controls.dat"),
                   "--input", "elevator=step:1deg", "--response", "mode:dutch-roll",
                   "--duration", "2", "--dt", "0.5"]
     for schema in ("2", "1"):
         cases.append((f"navion with verdicts, controls and responses, schema {schema}",
                       examples / "navion" / "navion.dat", everything + ["--json-schema", schema]))
-    cases.append(("airship with verdicts", examples / "airship" / "navion.dat",
+    cases.append(("airship with verdicts", examples / "airship" / "airship.dat",
                   ["--class", "II", "--category", "B"]))
     cases.append(("navion with verdicts, controls and responses, SI units", examples / "navion" / "navion.dat",
                   everything + ["--units", "si"]))

@@ -161,7 +161,7 @@ TEST(Json, IncompleteAndUnusualRunsHoldToTheSchema) {
     RunOptions opt;
     opt.reports_in_memory = true;
     const RunResult ship =
-        run_deck(testing::source_dir() / "examples" / "airship" / "navion.dat", opt);
+        run_deck(testing::source_dir() / "examples" / "airship" / "airship.dat", opt);
     const output::FlyingQualities g = output::assess(ship, fq::AircraftClass::II, fq::Category::B);
     add("buoyant vehicle with verdicts", ship, &g);
   }
@@ -262,7 +262,7 @@ TEST(Json, AddedFieldsHoldToTheSchemaAndTheRestIsUnchanged) {
   SchemaCheck check;
   testing::ScratchDir dir;
   std::filesystem::copy_file(testing::navion_deck(), dir.path() / "navion.dat");
-  std::filesystem::copy_file(testing::source_dir() / "examples" / "navion" / "controls.dat",
+  std::filesystem::copy_file(testing::source_dir() / "examples" / "navion" / "controls.txt",
                              dir.path() / "controls.dat");
   RunOptions opt;
   opt.reports_in_memory = true;

@@ -23,7 +23,7 @@ RunResult run_example(const std::string& rel, bool ignore_direct_input = false) 
   RunOptions opt;
   opt.reports_in_memory = true;
   opt.ignore_direct_input = ignore_direct_input;
-  return run_deck(testing::source_dir() / "examples" / rel / "navion.dat", opt);
+  return run_deck(testing::source_dir() / "examples" / rel, opt);
 }
 
 const Mode* find_mode(const std::vector<Mode>& modes, const std::string& name) {
@@ -35,7 +35,7 @@ const Mode* find_mode(const std::vector<Mode>& modes, const std::string& name) {
 // The Navion in level flight has the five textbook modes, decoupled,
 // all stable, with the frequencies ordered as the conventions say.
 TEST(Modes, NavionHasTheTextbookModes) {
-  const RunResult r = run_example("navion");
+  const RunResult r = run_example("navion/navion.dat");
   ASSERT_TRUE(r.complete) << r.diagnostics;
   ASSERT_EQ(r.modal->modes.size(), 5u);
   const std::map<std::string, std::pair<ModeKind, ModeGroup>> expected = {
@@ -69,7 +69,7 @@ TEST(Modes, NavionHasTheTextbookModes) {
 // Frequency, damping, period and time to half amplitude follow from the
 // eigenvalue; every eigenvalue belongs to exactly one mode.
 TEST(Modes, CharacteristicsFollowFromTheEigenvalue) {
-  const RunResult r = run_example("navion");
+  const RunResult r = run_example("navion/navion.dat");
   ASSERT_TRUE(r.complete);
   std::vector<int> seen(r.modal->eigenvalues.size(), 0);
   for (const Mode& m : r.modal->modes) {
@@ -99,9 +99,9 @@ TEST(Modes, CharacteristicsFollowFromTheEigenvalue) {
 // aeroplane's mode name.
 TEST(Modes, AirshipGetsPlainDescriptions) {
   const std::filesystem::path deck =
-      testing::source_dir() / "examples" / "airship" / "navion.dat";
+      testing::source_dir() / "examples" / "airship" / "airship.dat";
   ASSERT_TRUE(std::filesystem::exists(deck)) << deck << ": the airship example is missing";
-  const RunResult r = run_example("airship");
+  const RunResult r = run_example("airship/airship.dat");
   ASSERT_TRUE(r.complete) << r.diagnostics;
   ASSERT_FALSE(r.modal->modes.empty());
   for (const Mode& m : r.modal->modes) {
@@ -217,7 +217,7 @@ TEST(Modes, NamesFollowTheConventions) {
 // same, not a slow Dutch roll or spiral.  A slow, lightly damped pair of a
 // real vehicle is no such ring.
 TEST(Modes, MultipleZeroRootSpreadByRoundingIsListedAsZero) {
-  const RunResult r = run_example("direct-input/read2", true);
+  const RunResult r = run_example("direct-input/navion-uvw.dat", true);
   ASSERT_TRUE(r.complete) << r.diagnostics;
   ASSERT_EQ(r.modal->modes.size(), 8u);
   EXPECT_EQ(r.modal->modes[0].name, "real, longitudinal (speed)");

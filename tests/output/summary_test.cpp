@@ -36,10 +36,10 @@ TEST(Summary, SignificantDigits) {
 }
 
 TEST(Summary, EveryExampleFitsIn100Columns) {
-  for (const char* rel : {"examples/navion", "examples/airship", "examples/direct-input/read2",
-                          "examples/direct-input/read3"}) {
+  for (const char* rel : {"examples/navion/navion.dat", "examples/airship/airship.dat",
+                          "examples/direct-input/navion-uvw.dat", "examples/direct-input/navion-alpha-beta.dat"}) {
     SCOPED_TRACE(rel);
-    const RunResult r = run(testing::read_file(testing::source_dir() / rel / "navion.dat"));
+    const RunResult r = run(testing::read_file(testing::source_dir() / rel));
     ASSERT_TRUE(r.complete);
     const std::string s = output::mode_summary(r);
     std::istringstream lines(s);

@@ -172,7 +172,7 @@ RunResult example(const char* rel, bool ignore_direct_input = false) {
   RunOptions opt;
   opt.reports_in_memory = true;
   opt.ignore_direct_input = ignore_direct_input;
-  return run_deck(testing::source_dir() / "examples" / rel / "navion.dat", opt);
+  return run_deck(testing::source_dir() / "examples" / rel, opt);
 }
 
 // Colour of each marked root by its mode (the stroke of the cross after its <g>).
@@ -196,7 +196,7 @@ std::vector<std::string> texts(const std::vector<Element>& els, const std::strin
 // the summary's quantities (t1/2 or t2, not a time constant).
 TEST(Svg, ZeroRootsInsetColoursAndLegend) {
   std::string error;
-  const std::vector<Element> read3 = parse_xml(output::splane_svg(example("direct-input/read3", true)), error);
+  const std::vector<Element> read3 = parse_xml(output::splane_svg(example("direct-input/navion-alpha-beta.dat", true)), error);
   ASSERT_EQ(error, "");
   EXPECT_EQ(with_class(read3, "panel").size(), 1u);  // no inset
   std::vector<const Element*> zero_marks;
@@ -213,13 +213,13 @@ TEST(Svg, ZeroRootsInsetColoursAndLegend) {
       EXPECT_NEAR((x1 + x2) / 2, std::stod(ax), 0.01);
       EXPECT_EQ(read3[i + 2].attrs.at("stroke"), "#555555");
     }
-  const std::vector<Element> read2 = parse_xml(output::splane_svg(example("direct-input/read2", true)), error);
+  const std::vector<Element> read2 = parse_xml(output::splane_svg(example("direct-input/navion-uvw.dat", true)), error);
   EXPECT_EQ(with_class(read2, "panel").size(), 1u);
   for (const std::string& t : texts(read2, "tick-label")) EXPECT_LE(t.size(), 7u) << t;
 
   // Fixed colours: the Navion's Dutch roll is purple, and stays so when the
   // phugoid is gone from the list.
-  RunResult nav = example("navion");
+  RunResult nav = example("navion/navion.dat");
   const auto full = colours(parse_xml(output::splane_svg(nav), error));
   EXPECT_EQ(full.at("Dutch roll"), "#CC79A7");
   EXPECT_EQ(full.at("short period"), "#0072B2");
@@ -229,14 +229,14 @@ TEST(Svg, ZeroRootsInsetColoursAndLegend) {
   EXPECT_EQ(fewer.count("phugoid"), 0u);
 
   // The legend: t1/2 for the roll subsidence, as in the summary.
-  const std::vector<Element> nav_els = parse_xml(output::splane_svg(example("navion")), error);
+  const std::vector<Element> nav_els = parse_xml(output::splane_svg(example("navion/navion.dat")), error);
   const std::vector<std::string> lines = texts(nav_els, "legend-line");
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[2], "-8.4280, t1/2 0.08224 s");
   for (const std::string& l : lines) EXPECT_EQ(l.find("\xcf\x84"), std::string::npos) << l;
 
   // The airship's two "real, lateral (sideslip)" roots are told apart.
-  const std::vector<Element> ship = parse_xml(output::splane_svg(example("airship")), error);
+  const std::vector<Element> ship = parse_xml(output::splane_svg(example("airship/airship.dat")), error);
   const std::vector<std::string> names = texts(ship, "legend-entry");
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
   EXPECT_NE(std::find(names.begin(), names.end(), "real, lateral (sideslip) 1"), names.end());
@@ -246,7 +246,7 @@ TEST(Svg, ZeroRootsInsetColoursAndLegend) {
 // With a Class and Category: the Level of each mode in the legend, and the
 // short-period and Dutch-roll Level regions shaded, their limits in the legend.
 TEST(Svg, FlyingQualitiesRegionsAndLevels) {
-  const RunResult nav = example("navion");
+  const RunResult nav = example("navion/navion.dat");
   const output::FlyingQualities f = output::assess(nav, fq::AircraftClass::I, fq::Category::A);
   std::string error;
   const std::vector<Element> els = parse_xml(output::splane_svg(nav, &f), error);
@@ -422,9 +422,9 @@ TEST(Svg, LoadsInHeadlessChromium) {
   RunOptions opt;
   opt.reports_in_memory = true;
   std::vector<std::pair<std::string, std::string>> plots;
-  for (const char* rel : {"navion", "airship", "direct-input/read2", "direct-input/read3"})
+  for (const char* rel : {"navion/navion.dat", "airship/airship.dat", "direct-input/navion-uvw.dat", "direct-input/navion-alpha-beta.dat"})
     plots.push_back({rel, output::splane_svg(run_deck(
-                              testing::source_dir() / "examples" / rel / "navion.dat", opt))});
+                              testing::source_dir() / "examples" / rel, opt))});
   const RunResult nav = navion();
   for (const fq::Category cat : {fq::Category::A, fq::Category::C}) {
     const output::FlyingQualities f = output::assess(nav, fq::AircraftClass::I, cat);

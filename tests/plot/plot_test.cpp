@@ -91,12 +91,12 @@ struct Writer {
   std::function<std::string(const std::string& title)> write;
 };
 std::vector<Writer> writers() {
-  static const testing::ExampleModel m = testing::example_model("navion");
+  static const testing::ExampleModel m = testing::example_model("navion/navion.dat");
   static const Deck deck =
       read_deck_text(testing::read_file(testing::source_dir() / "examples" / "navion" / "navion.dat"));
   static const LinearModel model = build_model(deck);
   static const ControlSet set =
-      read_controls(testing::source_dir() / "examples" / "navion" / "controls.dat");
+      read_controls(testing::source_dir() / "examples" / "navion" / "controls.txt");
   const auto study_plot = [](StudyOptions o, const std::string& title) {
     const Study study(deck, o);
     StudyLocus locus(study, title);

@@ -109,7 +109,7 @@ TEST(ResponseSpec, ClearErrors) {
 }
 
 TEST(ResponseSpec, ModeNamesAndNumbers) {
-  const testing::ExampleModel navion = testing::example_model("navion");
+  const testing::ExampleModel navion = testing::example_model("navion/navion.dat");
   const auto& modes = navion.model.modes;
   EXPECT_EQ(response::find_mode(modes, "dutch-roll").name, "Dutch roll");
   EXPECT_EQ(response::find_mode(modes, "roll-subsidence").name, "roll subsidence");
@@ -126,7 +126,7 @@ TEST(ResponseSpec, ModeNamesAndNumbers) {
             "mode:dutch: no such mode; the modes are short-period, phugoid, roll-subsidence, "
             "dutch-roll, spiral (or an eigenvalue number)");
   EXPECT_NE(error(modes, "9").find("no such mode"), std::string::npos);
-  const testing::ExampleModel direct = testing::example_model("direct-input/read3", true);
+  const testing::ExampleModel direct = testing::example_model("direct-input/navion-alpha-beta.dat", true);
   EXPECT_NE(error(direct.model.modes, "zero-root").find("names 7 modes; give one of their eigenvalue numbers"),
             std::string::npos);
   EXPECT_EQ(response::find_mode(direct.model.modes, "3").kind, response::ModeKind::Zero);
@@ -135,7 +135,7 @@ TEST(ResponseSpec, ModeNamesAndNumbers) {
 // The default grid follows the excited modes; given values are kept; bad
 // values are refused.
 TEST(ResponseGrid, DefaultsAndLimits) {
-  const testing::ExampleModel m = testing::example_model("navion");
+  const testing::ExampleModel m = testing::example_model("navion/navion.dat");
   const auto& modes = m.model.modes;
   auto grid_for = [&](const StateVector& x0, std::optional<double> T = {}, std::optional<double> dt = {}) {
     return response::choose_time_grid(modes, response::participation(m.model.A, modes, x0, m.model.reference), T, dt);
@@ -200,7 +200,7 @@ TEST(ResponseGrid, DefaultsAndLimits) {
 // the quoted ratios against the eigenvectors of the matrix itself and the
 // classical approximations.
 TEST(ModeShapes, NavionRatios) {
-  const testing::ExampleModel m = testing::example_model("navion");
+  const testing::ExampleModel m = testing::example_model("navion/navion.dat");
   const std::vector<response::ModeShape> shapes = response::mode_shapes(m.model.modes, m.model.reference);
   ASSERT_EQ(shapes.size(), 5u);
   const double VT = m.model.reference.VT, g = 32.174;
@@ -250,7 +250,7 @@ TEST(ModeShapes, NavionRatios) {
   EXPECT_EQ(j[3]["amplitude_ratios"]["bank_to_sideslip"], *shapes[3].amplitude_ratios.bank_to_sideslip);
   EXPECT_TRUE(j[3]["amplitude_ratios"]["pitch_to_speed"].is_null());
   // The direct-input deck ignored: one mode with a shape, seven zero roots without.
-  const testing::ExampleModel d = testing::example_model("direct-input/read3", true);
+  const testing::ExampleModel d = testing::example_model("direct-input/navion-alpha-beta.dat", true);
   EXPECT_EQ(response::mode_shapes(d.model.modes, d.model.reference).size(), 1u);
   EXPECT_EQ(d.model.roots_not_shaped, 7);
   EXPECT_EQ(response::mode_shape_summary({}), "");
@@ -264,10 +264,11 @@ TEST(ResponseApi, SameAsTheBridgeBitForBit) {
     const char* example;
     double bank_deg, pitch_rate, yaw_rate;  // changed from the deck when not 0
   };
-  for (const Case& c : {Case{"navion", 0, 0, 0}, Case{"airship", 0, 0, 0}, Case{"direct-input/read3", 0, 0, 0},
-                        Case{"navion", 30, 0.02, 0.05}}) {
+  for (const Case& c : {Case{"navion/navion.dat", 0, 0, 0}, Case{"airship/airship.dat", 0, 0, 0},
+                        Case{"direct-input/navion-alpha-beta.dat", 0, 0, 0},
+                        Case{"navion/navion.dat", 30, 0.02, 0.05}}) {
     SCOPED_TRACE(std::string(c.example) + (c.bank_deg != 0 ? " in a turn" : ""));
-    Deck deck = read_deck_text(testing::read_file(testing::source_dir() / "examples" / c.example / "navion.dat"));
+    Deck deck = read_deck_text(testing::read_file(testing::source_dir() / "examples" / c.example));
     response::StateMatrix A;
     response::ReferenceCondition ref;
     std::vector<response::ModeInput> modes;
@@ -413,7 +414,7 @@ response::ResponseCase make_case(const testing::ExampleModel& m, const std::stri
 }
 
 TEST(ResponseOutputs, TableAndJson) {
-  const testing::ExampleModel m = testing::example_model("navion");
+  const testing::ExampleModel m = testing::example_model("navion/navion.dat");
   const response::ResponseCase c = make_case(m, "BETA=1deg,P=0.1rad/s", 10.0);
   EXPECT_EQ(c.description, "BETA = 1 deg, P = 5.73 deg/s");
   const std::string csv = response::response_csv(c);
@@ -471,7 +472,7 @@ std::string xml_problem(const std::string& doc) {
 }
 
 TEST(ResponseOutputs, Pictures) {
-  const testing::ExampleModel navion = testing::example_model("navion");
+  const testing::ExampleModel navion = testing::example_model("navion/navion.dat");
   const response::ResponseCase dr = make_case(navion, "mode:dutch-roll");
   const std::string svg = response::response_svg(dr);
   EXPECT_EQ(xml_problem(svg), "");
@@ -509,9 +510,9 @@ TEST(ResponseOutputs, PicturesLoadInHeadlessChromium) {
       "--disable-background-networking --disable-component-update --disable-sync "
       "--disable-dev-shm-usage --user-data-dir='" +
       (dir.path() / "profile").string() + "'" + (::geteuid() == 0 ? " --no-sandbox" : "");
-  for (const char* example : {"navion", "airship"}) {
+  for (const char* example : {"navion/navion.dat", "airship/airship.dat"}) {
     const testing::ExampleModel m = testing::example_model(example);
-    const std::string spec = std::string(example) == "navion" ? "mode:dutch-roll" : "BETA=2deg,THETA=1deg";
+    const std::string spec = std::string(example) == "navion/navion.dat" ? "mode:dutch-roll" : "BETA=2deg,THETA=1deg";
     const std::string pictures[] = {
         response::response_svg(make_case(m, spec)),
         response::mode_shapes_svg(m.model.title, response::mode_shapes(m.model.modes, m.model.reference),
@@ -682,7 +683,7 @@ std::vector<Diagram> diagrams(const std::string& svg) {
 // "real, lateral (sideslip)" modes are numbered), no label on the origin,
 // and arrows along one line (a real mode) drawn apart, not on each other.
 TEST(ResponseOutputs, ModeShapesReadClearly) {
-  for (const char* example : {"navion", "airship"}) {
+  for (const char* example : {"navion/navion.dat", "airship/airship.dat"}) {
     SCOPED_TRACE(example);
     const testing::ExampleModel m = testing::example_model(example);
     const std::vector<Diagram> ds = diagrams(response::mode_shapes_svg(
@@ -705,7 +706,7 @@ TEST(ResponseOutputs, ModeShapesReadClearly) {
           EXPECT_GE(std::fabs((b[0] - a[0]) * ay - (b[1] - a[1]) * ax) / la, 5.0) << i << " and " << j;
         }
     }
-    if (std::string(example) == "airship") {
+    if (std::string(example) == "airship/airship.dat") {
       EXPECT_TRUE(names.count("real, lateral (sideslip) 1"));
       EXPECT_TRUE(names.count("real, lateral (sideslip) 2"));
     }
@@ -717,7 +718,7 @@ TEST(ResponseOutputs, ModeShapesReadClearly) {
 TEST(ResponseOutputs, StepInputShowsItsStep) {
   testing::ScratchDir dir;
   fs::copy_file(testing::navion_deck(), dir.path() / "navion.dat");
-  fs::copy_file(testing::source_dir() / "examples" / "navion" / "controls.dat", dir.path() / "controls.dat");
+  fs::copy_file(testing::source_dir() / "examples" / "navion" / "controls.txt", dir.path() / "controls.dat");
   const testing::ProcessOutput p = testing::run_linstab(
       dir.path(), "-q --controls controls.dat --input elevator=step:1deg --response-plot s.svg");
   ASSERT_EQ(p.status, 0) << p.err;

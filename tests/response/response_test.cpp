@@ -214,7 +214,7 @@ TEST(Response, DerivedOutputsLineariseTheKinematics) {
 // The full models against a fine fixed-step fourth-order Runge-Kutta
 // integration (states and heading), from a perturbation in every motion.
 TEST(Response, FullModelsMatchFineRungeKutta) {
-  for (const char* example : {"navion", "airship", "direct-input/read2"}) {
+  for (const char* example : {"navion/navion.dat", "airship/airship.dat", "direct-input/navion-uvw.dat"}) {
     SCOPED_TRACE(example);
     const testing::ExampleModel m = testing::example_model(example);
     StateVector x0;
@@ -242,7 +242,7 @@ TEST(Response, FullModelsMatchFineRungeKutta) {
 // angle-of-attack disturbance, and its phugoid approximation (the fast
 // ALPHA, Q motion in quasi-equilibrium: the Schur complement on V, THETA).
 TEST(Response, NavionShortPeriodAndPhugoidApproximations) {
-  const testing::ExampleModel m = testing::example_model("navion");
+  const testing::ExampleModel m = testing::example_model("navion/navion.dat");
   const StateMatrix& A = m.model.A;
   Eigen::Matrix2d sp, a11, a12, a21, a22;
   sp << A(1, 1), A(1, 2), A(2, 1), A(2, 2);
@@ -283,7 +283,7 @@ TEST(Response, NavionShortPeriodAndPhugoidApproximations) {
 // and the mode itself decays at its own rate.  The largest angle of the
 // start is the amplitude asked for.
 TEST(Response, ModeStartsExciteOneMode) {
-  const testing::ExampleModel m = testing::example_model("navion");
+  const testing::ExampleModel m = testing::example_model("navion/navion.dat");
   const StateMatrix& A = m.model.A;
   const Eigen::EigenSolver<StateMatrix> es(A);
   const Eigen::Matrix<std::complex<double>, 8, 8> Vinv = es.eigenvectors().inverse();
@@ -321,7 +321,7 @@ TEST(Response, ModeStartsExciteOneMode) {
 // After a sideslip disturbance the Navion's lateral motion ends as its
 // slowest mode, the spiral: the bank angle then shrinks by exp(lambda dt).
 TEST(Response, StableModelDecaysAsItsSlowestMode) {
-  const testing::ExampleModel m = testing::example_model("navion");
+  const testing::ExampleModel m = testing::example_model("navion/navion.dat");
   StateVector x0 = StateVector::Zero();
   x0(4) = 1 * kDeg;
   const response::Response r = response::simulate(m.model.A, x0, grid(1.0, 300), m.model.reference);
@@ -337,7 +337,7 @@ TEST(Response, StableModelDecaysAsItsSlowestMode) {
 // A model without aerodynamic stiffness (the direct-input deck ignored: multiple
 // zero roots, a defective system matrix) grows as a polynomial in t.
 TEST(Response, MultipleZeroRootsGrowAsPolynomials) {
-  const testing::ExampleModel m = testing::example_model("direct-input/read3", true);
+  const testing::ExampleModel m = testing::example_model("direct-input/navion-alpha-beta.dat", true);
   const StateMatrix& A = m.model.A;
   // x' = A x here reads: V' = a V + g' THETA, ALPHA' = Q, Q' = 0, THETA' = Q,
   // BETA' = -R + c PHI, P' = 0, R' = 0, PHI' = P.
@@ -373,7 +373,7 @@ TEST(Response, MultipleZeroRootsGrowAsPolynomials) {
 
 // A grid with uneven steps gives the states of the even grid at the same times.
 TEST(Response, UnevenGridAndBadInput) {
-  const testing::ExampleModel m = testing::example_model("navion");
+  const testing::ExampleModel m = testing::example_model("navion/navion.dat");
   StateVector x0 = StateVector::Zero();
   x0(0) = 3;
   x0(4) = 0.01;

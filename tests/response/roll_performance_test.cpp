@@ -31,7 +31,7 @@ struct NavionAileron {
 
 NavionAileron navion_aileron() {
   const Deck deck = read_deck(testing::navion_deck());
-  const ControlSet set = read_controls(testing::source_dir() / "examples/navion/controls.dat");
+  const ControlSet set = read_controls(testing::source_dir() / "examples/navion/controls.txt");
   const StateSpace ss = state_space(build_model(deck), build_inputs(deck, set));
   return {ss.A, ss.B.col(set.find("aileron"))};
 }
@@ -87,7 +87,7 @@ TEST(RollPerformance, TimeToBankMatchesTheModalSolution) {
 TEST(RollPerformance, CommandLineVerdictsWithPhaseAndControls) {
   testing::ScratchDir dir;
   fs::copy_file(testing::navion_deck(), dir.path() / "navion.dat");
-  fs::copy_file(testing::source_dir() / "examples/navion/controls.dat", dir.path() / "controls.dat");
+  fs::copy_file(testing::source_dir() / "examples/navion/controls.txt", dir.path() / "controls.dat");
   const testing::ProcessOutput p = testing::run_linstab(
       dir.path(), "-q --json - --class I --phase CO --controls controls.dat --roll-control aileron=15deg");
   ASSERT_EQ(p.status, 0) << p.err;
@@ -117,7 +117,7 @@ TEST(RollPerformance, CommandLineVerdictsWithPhaseAndControls) {
     SCOPED_TRACE(args);
     testing::ScratchDir bad;
     fs::copy_file(testing::navion_deck(), bad.path() / "navion.dat");
-    fs::copy_file(testing::source_dir() / "examples/navion/controls.dat", bad.path() / "controls.dat");
+    fs::copy_file(testing::source_dir() / "examples/navion/controls.txt", bad.path() / "controls.dat");
     const testing::ProcessOutput q = testing::run_linstab(bad.path(), args);
     EXPECT_EQ(q.status, 2);
     EXPECT_FALSE(fs::exists(bad.path() / "STAB6.DAT"));

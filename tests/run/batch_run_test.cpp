@@ -259,12 +259,17 @@ TEST(Driver, ZeroMassWarnsOfSingularInertia) {
 // not apply them.
 TEST(Golden, DirectInputExamples) {
   for (bool ignore : {false, true}) {
-    for (const char* name : {"read2", "read3"}) {
-      SCOPED_TRACE(std::string(name) + (ignore ? " ignored" : ""));
-      const std::string golden = std::string("direct-input-") + name + (ignore ? "-ignored" : "");
+    struct Example {
+      const char* deck;
+      const char* golden;
+    };
+    for (const Example& e : {Example{"navion-uvw.dat", "direct-input-read2"},
+                             Example{"navion-alpha-beta.dat", "direct-input-read3"}}) {
+      SCOPED_TRACE(std::string(e.deck) + (ignore ? " ignored" : ""));
+      const std::string golden = std::string(e.golden) + (ignore ? "-ignored" : "");
       ScratchDir dir;
       RunOutput out = testing::run_deck_file(
-          dir, source_dir() / "examples/direct-input" / name / "navion.dat", false, ignore);
+          dir, source_dir() / "examples/direct-input" / e.deck, false, ignore);
       EXPECT_EQ(out.status, 0) << out.errors;
       testing::expect_golden(out.stab6, golden + "/STAB6.DAT");
       testing::expect_golden(out.stab8, golden + "/STAB8.DAT");
