@@ -54,10 +54,10 @@ def runs(linstab, source, work):
                   ["--class", "II", "--category", "B"]))
     cases.append(("navion with verdicts, controls and responses, SI units", examples / "navion" / "navion.dat",
                   everything + ["--units", "si"]))
-    cases.append(("airship, SI units", examples / "airship" / "navion.dat", ["--units", "si"]))
+    cases.append(("airship, SI units", examples / "airship" / "airship.dat", ["--units", "si"]))
     cases.append(("navion with the derivatives table and controls", examples / "navion" / "navion.dat",
                   ["--derivatives-table", "--controls", str(work / "controls.dat")]))
-    cases.append(("airship with the derivatives table in SI", examples / "airship" / "navion.dat",
+    cases.append(("airship with the derivatives table in SI", examples / "airship" / "airship.dat",
                   ["--derivatives-table", "--units", "si"]))
     cases.append(("navion with the derivatives table, schema 1", examples / "navion" / "navion.dat",
                   ["--derivatives-table", "--json-schema", "1"]))
