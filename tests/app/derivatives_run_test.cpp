@@ -41,11 +41,12 @@ double largest(const nlohmann::json& j) {
 }
 
 TEST(DerivativesRun, EveryExampleDeckGivesItsModesThroughItsFile) {
-  for (const char* name : {"navion", "airship", "direct-input/read2", "direct-input/read3"}) {
+  for (const char* name : {"navion/navion.dat", "airship/airship.dat", "direct-input/navion-uvw.dat",
+                           "direct-input/navion-alpha-beta.dat"}) {
     for (const char* units : {"us", "si"}) {
       SCOPED_TRACE(std::string(name) + ", " + units);
       ScratchDir dir;
-      const fs::path deck = testing::source_dir() / "examples" / name / "navion.dat";
+      const fs::path deck = testing::source_dir() / "examples" / name;
       const testing::ProcessOutput a = run_linstab(
           dir.path(), "-q --json deck.json --units " + std::string(units) + " --derivatives-out d.json '" +
                           deck.string() + "'");
@@ -125,7 +126,7 @@ TEST(DerivativesRun, AControlsFileActsAboutTheFilesCondition) {
   // The Navion's coefficients are in wind axes; at zero sideslip they are
   // the stability axes the derivatives file takes them in.
   ScratchDir dir;
-  fs::copy_file(testing::source_dir() / "examples" / "navion" / "controls.dat", dir.path() / "c.dat");
+  fs::copy_file(testing::source_dir() / "examples" / "navion" / "controls.txt", dir.path() / "c.dat");
   ASSERT_EQ(run_linstab(dir.path(), "-q --derivatives-out d.json --statespace deck.json --controls c.dat '" +
                                         testing::navion_deck().string() + "'")
                 .status,
