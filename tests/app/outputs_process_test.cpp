@@ -438,7 +438,7 @@ TEST(FormerFiles, FailedRenameRollsTheRunBack) {
   ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
   ASSERT_GE(::fcntl(out[1], F_SETPIPE_SZ, 4096), 4096);  // far less than the JSON
   const int err = ::open((capture.path() / "err").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  const std::string controls = (source_dir() / "examples" / "navion" / "controls.dat").string();
+  const std::string controls = (source_dir() / "examples" / "navion" / "controls.txt").string();
   // Put in this order: the reports, the state space (new), the derivatives
   // file, the response table; then the JSON, then the commit.
   const pid_t pid = testing::spawn_linstab(

@@ -605,7 +605,7 @@ TEST(ResponseCli, BadOptionsAreRefused) {
 // kept beside the echo and JSON the run keeps as .failed.
 TEST(ResponseCli, ResponsesThatOverflow) {
   const std::string controls =
-      " --controls '" + (testing::source_dir() / "examples" / "navion" / "controls.dat").string() + "'";
+      " --controls '" + (testing::source_dir() / "examples" / "navion" / "controls.txt").string() + "'";
   struct Case {
     std::string args;
     int status;
