@@ -289,7 +289,8 @@ std::string bode_svg(const ControlAnalysis& a, const std::vector<FrequencyRespon
       for (std::size_t k = 0; k < r.frequency.size(); ++k)
         if (std::isfinite(v[k])) pts += num(sx(r.frequency[k])) + "," + num(sy(v[k])) + " ";
       g.s += "<polyline class=\"curve\" data-pair=\"" + plot::escape(r.tf.output + "/" + r.tf.input) +
-             "\" fill=\"none\" stroke=\"" + plot::colour(c % 8) + "\" stroke-width=\"1.8\" points=\"" + pts + "\"/>\n";
+             "\" fill=\"none\" stroke=\"" + plot::colour(c) + "\"" + plot::dash_attribute(c) +
+             " stroke-width=\"1.8\" points=\"" + pts + "\"/>\n";
     }
     g.rect(kLeft, y0, kPlotW, kPanelH, "fill=\"none\" stroke=\"#333333\"");
     const double mid = y0 + kPanelH / 2;
@@ -303,7 +304,8 @@ std::string bode_svg(const ControlAnalysis& a, const std::vector<FrequencyRespon
   for (std::size_t c = 0; c < rs.size(); ++c) {
     const TransferFunction& tf = rs[c].tf;
     const double lx = kLeft + kPlotW + 20;
-    g.line(lx, ly - 4, lx + 22, ly - 4, std::string("stroke=\"") + plot::colour(c % 8) + "\" stroke-width=\"2.4\"");
+    g.line(lx, ly - 4, lx + 22, ly - 4,
+           std::string("stroke=\"") + plot::colour(c) + "\"" + plot::dash_attribute(c) + " stroke-width=\"2.4\"");
     g.text(lx + 28, ly, tf.output + "/" + tf.input, "class=\"legend-entry\" font-size=\"12\"");
     g.text(lx + 28, ly + 14, "(" + tf.output_unit + " per " + tf.input_unit + ")",
            "class=\"legend-entry\" font-size=\"10\" fill=\"#555555\"");

@@ -34,6 +34,47 @@ std::string scale_colour(double t) {
   return out;
 }
 
+const char* dash(std::size_t k) {
+  static constexpr const char* kDashes[] = {"", "7 3", "1.5 2.5", "8 3 1.5 3"};
+  return kDashes[(k / kPaletteSize) % 4];
+}
+
+Marker marker(std::size_t k) { return static_cast<Marker>((k / kPaletteSize) % 4); }
+
+std::string dash_attribute(std::size_t k) {
+  const char* d = dash(k);
+  return *d == '\0' ? std::string() : std::string(" stroke-dasharray=\"") + d + "\"";
+}
+
+void append_marker(std::string& out, Marker m, double x, double y, double r, std::string_view attrs) {
+  if (m == Marker::Circle) {
+    out += "<circle cx=\"";
+    append_coord(out, x);
+    out += "\" cy=\"";
+    append_coord(out, y);
+    out += "\" r=\"";
+    append_coord(out, r);
+    out += "\" ";
+  } else {
+    // Corners about the centre, scaled to roughly the circle's area.
+    static constexpr double kDiamond[][2] = {{0, -1.25}, {1.25, 0}, {0, 1.25}, {-1.25, 0}};
+    static constexpr double kUp[][2] = {{0, -1.45}, {1.3, 0.85}, {-1.3, 0.85}};
+    static constexpr double kDown[][2] = {{0, 1.45}, {1.3, -0.85}, {-1.3, -0.85}};
+    const double (*corners)[2] = m == Marker::Diamond ? kDiamond : m == Marker::Triangle ? kUp : kDown;
+    const int n = m == Marker::Diamond ? 4 : 3;
+    out += "<polygon points=\"";
+    for (int i = 0; i < n; ++i) {
+      if (i > 0) out += ' ';
+      append_coord(out, x + r * corners[i][0]);
+      out += ',';
+      append_coord(out, y + r * corners[i][1]);
+    }
+    out += "\" ";
+  }
+  out += attrs;
+  out += "/>\n";
+}
+
 namespace {
 
 void append_xml(std::string& out, std::string_view raw, bool keep_lines) {

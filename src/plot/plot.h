@@ -23,6 +23,22 @@ inline constexpr std::size_t kPaletteSize = sizeof kPalette / sizeof kPalette[0]
 // The k-th colour of the palette, round and round.
 inline const char* colour(std::size_t k) { return kPalette[k % kPaletteSize]; }
 
+// Past the palette's eight colours a series is told apart by a dash
+// pattern of its lines and a marker shape of its own as well: the k-th
+// series has colour(k), and, in its round k / 8 of the palette, the dashes
+// and the shape below (solid and a circle in the first round, then dashes
+// and a diamond, dots and a triangle, dash-dots and an inverted triangle).
+enum class Marker { Circle, Diamond, Triangle, InvertedTriangle };
+// The stroke-dasharray value of series k, "" for a solid line.
+const char* dash(std::size_t k);
+// The marker shape of series k.
+Marker marker(std::size_t k);
+// ` stroke-dasharray="..."` for series k, nothing for a solid line.
+std::string dash_attribute(std::size_t k);
+// Appends the SVG element of a marker centred on (x, y), of radius r (the
+// circle's; the others of about the same area), with the attributes given.
+void append_marker(std::string& out, Marker m, double x, double y, double r, std::string_view attrs);
+
 // Ink of the page: text, secondary text, grid lines, frames.
 inline constexpr const char* kInk = "#222222";
 inline constexpr const char* kMuted = "#555555";

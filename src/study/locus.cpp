@@ -327,14 +327,14 @@ std::string StudyLocus::svg() const {
       if (v.empty()) continue;
       if (sweep_) {
         if (v.size() > 1) {
-          s += "<polyline fill=\"none\" stroke=\"" + colour(k) + "\" stroke-width=\"1.6\" stroke-opacity=\"0.85\" points=\"";
+          s += "<polyline fill=\"none\" stroke=\"" + colour(k) + "\"" + plot::dash_attribute(k) +
+               " stroke-width=\"1.6\" stroke-opacity=\"0.85\" points=\"";
           for (const Point& q : v) s += num(p.x(q.re)) + "," + num(p.y(q.im)) + " ";
           s += "\"/>\n";
         }
         for (const Point& q : v)
-          s += "<circle cx=\"" + num(p.x(q.re)) + "\" cy=\"" + num(p.y(q.im)) + "\" r=\"" +
-               (in_inset ? "2.6" : "3.2") + "\" fill=\"" + plot::scale_colour(q.t) + "\" stroke=\"" + colour(k) +
-               "\" stroke-width=\"0.6\"/>\n";
+          plot::append_marker(s, plot::marker(k), p.x(q.re), p.y(q.im), in_inset ? 2.6 : 3.2,
+                              "fill=\"" + plot::scale_colour(q.t) + "\" stroke=\"" + colour(k) + "\" stroke-width=\"0.6\"");
         if (tracks_[k].id >= 10)  // begun inside the sweep (after a merge or split): an open square
           s += "<rect x=\"" + num(p.x(v.front().re) - 5) + "\" y=\"" + num(p.y(v.front().im) - 5) +
                "\" width=\"10\" height=\"10\" fill=\"none\" stroke=\"" + colour(k) + "\" stroke-width=\"1.4\"/>\n";
@@ -355,15 +355,14 @@ std::string StudyLocus::svg() const {
         for (auto& [g, c] : curves) {
           std::stable_sort(c.begin(), c.end(), [](const Point& a, const Point& b) { return a.t < b.t; });
           if (c.size() > 1) {
-            s += "<polyline class=\"grid-curve\" fill=\"none\" stroke=\"" + colour(k) +
-                 "\" stroke-width=\"1.2\" stroke-opacity=\"0.7\" points=\"";
+            s += "<polyline class=\"grid-curve\" fill=\"none\" stroke=\"" + colour(k) + "\"" +
+                 plot::dash_attribute(k) + " stroke-width=\"1.2\" stroke-opacity=\"0.7\" points=\"";
             for (const Point& q : c) s += num(p.x(q.re)) + "," + num(p.y(q.im)) + " ";
             s += "\"/>\n";
           }
           for (const Point& q : c)
-            s += "<circle cx=\"" + num(p.x(q.re)) + "\" cy=\"" + num(p.y(q.im)) + "\" r=\"" +
-                 (in_inset ? "2.2" : "2.8") + "\" fill=\"" + plot::scale_colour(q.t) + "\" stroke=\"" + colour(k) +
-                 "\" stroke-width=\"0.5\"/>\n";
+            plot::append_marker(s, plot::marker(k), p.x(q.re), p.y(q.im), in_inset ? 2.2 : 2.8,
+                                "fill=\"" + plot::scale_colour(q.t) + "\" stroke=\"" + colour(k) + "\" stroke-width=\"0.5\"");
           // The curve's value of the first variable at its last point, where there is room.
           if (slow[k] && !in_inset) continue;
           const std::string text = group_text(g);
@@ -383,9 +382,10 @@ std::string StudyLocus::svg() const {
           ++cells[{static_cast<long>(std::floor(p.x(q.re) / kCell)), static_cast<long>(std::floor(p.y(q.im) / kCell))}];
         for (const auto& [cell, count] : cells) {
           const double opacity = std::min(0.95, 0.35 + 0.12 * std::log2(static_cast<double>(count)));
-          s += "<circle cx=\"" + num((static_cast<double>(cell.first) + 0.5) * kCell) + "\" cy=\"" +
-               num((static_cast<double>(cell.second) + 0.5) * kCell) + "\" r=\"1.8\" fill=\"" + c +
-               "\" fill-opacity=\"" + num(opacity) + "\"/>\n";
+          plot::append_marker(s, tracks_[k].id == 0 ? plot::Marker::Circle : plot::marker(k),
+                              (static_cast<double>(cell.first) + 0.5) * kCell,
+                              (static_cast<double>(cell.second) + 0.5) * kCell, 1.8,
+                              "fill=\"" + c + "\" fill-opacity=\"" + num(opacity) + "\"");
         }
       }
     }
@@ -466,7 +466,14 @@ std::string StudyLocus::svg() const {
     }
     const Track& t = tracks_[k];
     const std::string c = !sweep_ && t.id == 0 ? "#777777" : colour(k);
-    s += "<rect x=\"800\" y=\"" + num(y - 9) + "\" width=\"12\" height=\"10\" fill=\"" + c + "\"/>\n";
+    if (k < plot::kPaletteSize || (!sweep_ && t.id == 0)) {
+      s += "<rect x=\"800\" y=\"" + num(y - 9) + "\" width=\"12\" height=\"10\" fill=\"" + c + "\"/>\n";
+    } else {
+      // Past the palette's colours: the track's dashes and marker.
+      s += "<line x1=\"798\" y1=\"" + num(y - 4) + "\" x2=\"814\" y2=\"" + num(y - 4) + "\" stroke=\"" + c +
+           "\"" + plot::dash_attribute(k) + " stroke-width=\"1.6\"/>\n";
+      plot::append_marker(s, plot::marker(k), 806, y - 4, 3.4, "fill=\"" + c + "\"");
+    }
     std::string text = (t.id != 0 ? std::to_string(t.id) + "  " : "-  ") + t.name;
     if (!sweep_ && t.cases > 0)
       text += ": " + study::short_number(100.0 * static_cast<double>(t.unstable) / static_cast<double>(t.cases)) +

@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <limits>
+#include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,25 @@ TEST(PlotToolkit, NumbersTicksAndOrdinals) {
   EXPECT_TRUE(plot::ticks(1e300, 1e300, 1.0).empty());  // no step count past a long
   EXPECT_EQ(plot::mode_colour("Dutch roll"), std::string(plot::kPalette[3]));
   EXPECT_EQ(plot::mode_colour("real, lateral"), nullptr);
+}
+
+// Every one of 32 series has a look of its own (colour, dashes, marker); the
+// first eight are solid lines with circles, as the palette alone drew them.
+TEST(PlotToolkit, SeriesPastThePaletteAreToldApart) {
+  std::set<std::tuple<std::string, std::string, plot::Marker>> looks;
+  for (std::size_t k = 0; k < 4 * plot::kPaletteSize; ++k) {
+    EXPECT_TRUE(looks.insert({plot::colour(k), plot::dash(k), plot::marker(k)}).second) << k;
+    if (k < plot::kPaletteSize) {
+      EXPECT_EQ(plot::dash_attribute(k), "");
+      EXPECT_EQ(plot::marker(k), plot::Marker::Circle);
+    }
+  }
+  EXPECT_EQ(plot::dash_attribute(9), " stroke-dasharray=\"7 3\"");
+  std::string s;
+  plot::append_marker(s, plot::Marker::Circle, 10, 20, 3, "fill=\"red\"");
+  plot::append_marker(s, plot::Marker::Diamond, 10, 20, 2, "fill=\"red\"");
+  EXPECT_EQ(s, "<circle cx=\"10.00\" cy=\"20.00\" r=\"3.00\" fill=\"red\"/>\n"
+               "<polygon points=\"10.00,17.50 12.50,20.00 10.00,22.50 7.50,20.00\" fill=\"red\"/>\n");
 }
 
 TEST(PlotToolkit, LayoutPlacesTheFirstClearCandidate) {
