@@ -172,16 +172,24 @@ std::string StudySummary::text() const {
     out += "\nTrack '-': modes with no single counterpart in the nominal case (merged or split modes).\n";
     return out;
   }
-  out += "track  " + pad("mode", 40) + "  cases  wn (rad/s)             zeta                  unstable  changes of stability\n";
+  // The columns widen for a long mode name or range, so that they stay aligned.
+  std::size_t name_w = 40, wn_w = 22, zeta_w = 22;
+  for (const Entry& e : entries_) {
+    name_w = std::max(name_w, e.name.size() + 2);
+    wn_w = std::max(wn_w, study::short_number(e.wn_min).size() + study::short_number(e.wn_max).size() + 5);
+    zeta_w = std::max(zeta_w, study::short_number(e.zeta_min).size() + study::short_number(e.zeta_max).size() + 5);
+  }
+  out += "track  " + pad("mode", name_w) + "  cases  " + pad("wn (rad/s)", wn_w) + pad("zeta", zeta_w) +
+         "unstable  changes of stability\n";
   for (const Entry& e : entries_) {
     std::string changes = e.changes.empty() ? "-" : "";
     for (std::size_t k = 0; k < e.changes.size(); ++k) changes += (k ? "; " : "") + e.changes[k];
     if (e.change_count > e.changes.size())
       changes += " (and " + std::to_string(e.change_count - e.changes.size()) + " more)";
-    out += pad(e.track > 0 ? std::to_string(e.track) : "-", 7) + pad(e.name + " ", 40) +
+    out += pad(e.track > 0 ? std::to_string(e.track) : "-", 7) + pad(e.name + " ", name_w) +
            pad_left(std::to_string(e.cases), 7) + "  " +
-           pad(study::short_number(e.wn_min) + " to " + study::short_number(e.wn_max) + " ", 22) +
-           pad(study::short_number(e.zeta_min) + " to " + study::short_number(e.zeta_max) + " ", 22) +
+           pad(study::short_number(e.wn_min) + " to " + study::short_number(e.wn_max) + " ", wn_w) +
+           pad(study::short_number(e.zeta_min) + " to " + study::short_number(e.zeta_max) + " ", zeta_w) +
            pad_left(percent(e.unstable, e.cases), 8) + "  " + changes + "\n";
   }
   out += "\nA track keeps its mode from case to case by continuity; a merge or split of modes ends\n"

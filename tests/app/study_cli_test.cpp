@@ -124,8 +124,25 @@ TEST(StudyCommandLine, DecksSharingAFileStemReportApart) {
   EXPECT_NE(p.err.find("old/airship/../airship/navion.dat and old/airship/navion.dat are the same deck"), std::string::npos) << p.err;
 
   const testing::ProcessOutput q =
-      run_linstab(dir.path(), "-q -o out --table t.csv navion.dat airship/navion.dat old/airship/navion.dat");
+      run_linstab(dir.path(), "-q -o out --summary --table t.csv navion.dat airship/navion.dat old/airship/navion.dat");
   ASSERT_EQ(q.status, 0) << q.err;
+  // The summary's columns stay aligned past a long mode name ("oscillatory,
+  // longitudinal (pitch attitude)") and a long range: each row's case count
+  // ends under "cases", its zeta range starts under "zeta".
+  std::istringstream summary(q.out.substr(q.out.find("track  mode")));
+  std::string header;
+  std::getline(summary, header);
+  const std::size_t cases_end = header.find("cases") + 5, zeta = header.find("zeta");
+  int rows = 0;
+  for (std::string row; std::getline(summary, row) && !row.empty(); ++rows) {
+    SCOPED_TRACE(row);
+    ASSERT_GT(row.size(), zeta);
+    EXPECT_NE(row[cases_end - 1], ' ');
+    EXPECT_EQ(row[cases_end], ' ');
+    EXPECT_EQ(row[zeta - 1], ' ');
+    EXPECT_NE(row[zeta], ' ');
+  }
+  EXPECT_GT(rows, 10);
   EXPECT_EQ(entries(dir.path() / "out"), (std::set<std::string>{"navion", "airship", "old"}));
   const fs::path golden = testing::source_dir() / "tests" / "golden";
   EXPECT_EQ(read_file(dir.path() / "out/navion/STAB8.DAT"), read_file(golden / "navion/STAB8.DAT"));
