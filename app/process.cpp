@@ -57,17 +57,31 @@ bool is_journal(const char* path) {
   return true;
 }
 
-// Async-signal-safe: unlink and raise only.  The temporaries first, the
-// journals that name them last, so that a kill in between still leaves the
-// next run a journal for whatever is left.  SA_RESETHAND has put the
-// default action back, so the raised signal ends the process once the
-// handler returns.
+// Set by the first handler to run; lock-free, so the handler may use it.
+std::atomic<bool> g_removing{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Async-signal-safe: unlink, sigaction, raise and pause only.  The
+// temporaries first, the journals that name them last, so that a kill in
+// between still leaves the next run a journal for whatever is left.  A
+// second interrupt may reach another thread meanwhile (`timeout` sends its
+// signal to the process and then to its group): that thread waits here
+// instead of ending the process under the first.  The first then puts the
+// default action back and raises the signal again, which ends the process
+// once the handler returns.
 extern "C" void remove_temporaries(int sig) {
+  if (g_removing.exchange(true)) {
+    for (;;) ::pause();
+  }
   const int saved = errno;
   for (const bool journals : {false, true})
     for (const SignalSlots* b = &g_first; b != nullptr; b = b->next.load())
       for (const std::atomic<const char*>& slot : b->path)
         if (const char* p = slot.load(); p != nullptr && is_journal(p) == journals) ::unlink(p);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(sig, &dfl, nullptr);
   ::raise(sig);
   errno = saved;
 }
@@ -119,7 +133,7 @@ SignalCleanup::SignalCleanup() {
   for (std::size_t i = kBlockSlots; i-- > 0;) free_.push_back(i);
   struct sigaction sa {};
   sa.sa_handler = remove_temporaries;
-  sa.sa_flags = SA_RESETHAND;
+  sa.sa_flags = 0;  // the handler puts the default action back itself
   sigemptyset(&sa.sa_mask);
   for (int sig : kSignals) sigaddset(&sa.sa_mask, sig);
   for (int i = 0; i < 3; ++i) {

@@ -253,6 +253,29 @@ TEST(FormerFiles, InterruptedRunLeavesThemAsTheyWere) {
   }
 }
 
+// Two interrupts at once, as `timeout` sends them (to the process, then to
+// its group), into a run with worker threads: the second, wherever it
+// lands, waits for the first's clean-up instead of ending the process
+// under it.  (It used to leave the files in about one run of five.)
+TEST(FormerFiles, TwoInterruptsAtOnceLeaveNothing) {
+  ScratchDir dir;
+  lay_out(dir.path());
+  const auto before = snapshot(dir.path());
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    const pid_t pid = testing::spawn_linstab(
+        dir.path(), {"-q", "--threads", "4", "--vary", "CALPHA(5)=1:2:2000000000", "--table", "t.csv"}, -1, -1,
+        -1);
+    ASSERT_TRUE(testing::wait_for_file(dir.path(), {".tmp"}, 3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the workers at work
+    ::kill(pid, SIGTERM);
+    ::kill(pid, SIGTERM);
+    const int st = testing::wait_for(pid);
+    EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM) << st;
+    EXPECT_EQ(snapshot(dir.path()), before);
+  }
+}
+
 // A broken pipe on standard output (`linstab | head`): the write error is
 // reported, nothing is replaced, and the run's echo is kept.
 TEST(FormerFiles, BrokenPipeIsAWriteError) {
