@@ -85,7 +85,7 @@ bool run_controls(const ControlsOptions& o, const RunResult& results, bool summa
     std::vector<int> outputs;
     if (!o.outputs.empty()) parse_outputs(o.outputs, &outputs);
     const controls::ControlAnalysis a =
-        controls::analyse_controls(model, inputs, outputs, mode_marks(results), deck.title, set.file);
+        controls::analyse_controls(model, inputs, outputs, mode_marks(results), deck.title, set.file, o.units);
 
     if (summary && !set.controls.empty()) print(controls::transfer_function_summary(a));
     if (!o.statespace_path.empty()) {
@@ -107,7 +107,7 @@ bool run_controls(const ControlsOptions& o, const RunResult& results, bool summa
     if (json != nullptr) *json = controls::controls_json(a, frequency);
     if (!o.inputs.empty()) {
       response::Forcing f;
-      f.B = a.ss.B;
+      f.B = inputs.B;  // the response is computed in the model's units
       f.names = a.ss.inputs;
       f.units = a.ss.input_units;
       for (const std::string& spec : o.inputs) f.signals.push_back(response::parse_input_signal(spec, f.names, f.units));

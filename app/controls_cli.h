@@ -12,6 +12,7 @@
 #include "app/response_cli.h"
 #include "linstab/flying_qualities.h"
 #include "linstab/run.h"
+#include "linstab/units.h"
 #include "response/response.h"
 
 namespace linstab::cli {
@@ -24,6 +25,7 @@ struct ControlsOptions {
   std::vector<std::string> inputs;   // --input NAME=SHAPE:... (repeatable)
   std::string bode_path;             // --bode FILE.svg
   std::string bode_pairs;            // --bode-pairs INPUT/OUTPUT,... ("" default)
+  UnitSystem units = UnitSystem::US; // --units, as Settings has it
 };
 
 // The states named in the comma list of --outputs, 0-based over kStates,

@@ -23,6 +23,7 @@ bool write_responses(const RunResult& results, const ResponseOptions& o, const P
     if (!o.spec.empty() || forcing) {
       response::ResponseCase c;
       c.title = model.title;
+      c.units = o.units;
       if (!o.spec.empty()) c.initial = response::parse_initial_condition(o.spec);
       if (o.spec.empty()) {
         c.description = "rest";
@@ -32,7 +33,7 @@ bool write_responses(const RunResult& results, const ResponseOptions& o, const P
         c.description = response::describe_mode_start(mode, c.x0);
       } else {
         c.x0 = c.initial.x0;
-        c.description = response::describe_state(c.x0);
+        c.description = response::describe_state(c.x0, c.units);
       }
       // A forced response is judged by the motion its inputs excite as well.
       const response::StateVector excited =

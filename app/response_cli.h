@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "linstab/run.h"
+#include "linstab/units.h"
 #include "response/response.h"
 
 namespace linstab::cli {
@@ -20,6 +21,7 @@ struct ResponseOptions {
   std::string table_path;  // --response-table
   std::string plot_path;   // --response-plot
   std::string modes_path;  // --modes-plot
+  UnitSystem units = UnitSystem::US;  // --units, as Settings has it: of the speed shown
 };
 
 // Writes one output file: path, text, what the diagnostics call it.

@@ -324,6 +324,8 @@ Settings settings_of(const Given& given, std::vector<std::string> decks) {
                     "use --json-schema 2"};
   }
   dv.units = s.units;
+  s.controls.units = s.units;
+  s.response.units = s.units;
 
   // The study.
   app::StudySettings& st = s.study;

@@ -25,6 +25,7 @@
 #include "linstab/deck.h"
 #include "linstab/diagnostics.h"
 #include "linstab/model.h"
+#include "linstab/units.h"
 
 namespace linstab {
 
@@ -104,6 +105,10 @@ struct StateSpace {
 
 // The state space of a model and its inputs (inputs may have no columns).
 StateSpace state_space(const LinearModel& model, const InputMatrix& inputs);
+// The same system with each state in its unit of `units` (V in m/s in SI;
+// the angles and rates are the same in both): A(i, j) f_i / f_j, B(i, k)
+// f_i for the factor f_i of state i, and the units named so.
+StateSpace state_space_in(const StateSpace& ss, UnitSystem units);
 
 // A polynomial in s with its roots, written in factored form.
 struct FactoredPolynomial {
@@ -115,7 +120,7 @@ struct FactoredPolynomial {
 // One transfer function y_i(s) / u_j(s) = N(s) / D(s) of the state space.
 // The output is in the input's angle unit: for a "deg" input the angle
 // outputs are in deg and the rates in deg/s; otherwise rad and rad/s (V in
-// ft/s either way).
+// the state space's unit either way, ft/s or m/s).
 struct TransferFunction {
   std::string input;                // input name
   std::string output;               // output (state) name

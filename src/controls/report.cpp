@@ -105,14 +105,16 @@ std::string trimmed(const std::string& s) {
 
 ControlAnalysis analyse_controls(const LinearModel& model, const InputMatrix& inputs,
                                  const std::vector<int>& outputs, const std::vector<ModeMark>& modes,
-                                 std::string title, std::string controls_file) {
+                                 std::string title, std::string controls_file, UnitSystem units) {
   ControlAnalysis a;
   a.title = std::move(title);
   a.controls_file = std::move(controls_file);
-  a.ss = state_space(model, inputs);
+  // The default outputs weigh the states in the model's own units.
+  const StateSpace model_units = state_space(model, inputs);
+  a.ss = state_space_in(model_units, units);
   a.modes = modes;
   for (int j = 0; j < static_cast<int>(a.ss.B.cols()); ++j) {
-    const std::vector<int> outs = outputs.empty() ? default_outputs(a.ss, j, model.scales) : outputs;
+    const std::vector<int> outs = outputs.empty() ? default_outputs(model_units, j, model.scales) : outputs;
     for (int i : outs) a.transfer_functions.push_back(transfer_function(a.ss, j, i));
   }
   return a;
@@ -258,7 +260,7 @@ std::string state_space_python(const StateSpace& ss, const std::string& title) {
   std::string s;
   s += "# State space of " + quoted(trimmed(title), '"') + ", written by linstab:\n";
   s += "#   x' = A x + B u,  y = C x + D u\n";
-  s += "# states and outputs V, ALPHA, Q, THETA, BETA, P, R, PHI (ft/s, rad, rad/s);\n";
+  s += "# states and outputs V, ALPHA, Q, THETA, BETA, P, R, PHI (" + std::string(ss.units[0]) + ", rad, rad/s);\n";
   s += "# inputs in the units listed in input_units.\n";
   s += "import numpy as np\n\n";
   s += "states = " + name_list(strings(ss.states), '"', "[", "]") + "\n";
@@ -286,7 +288,7 @@ std::string state_space_matlab(const StateSpace& ss, const std::string& title) {
   std::string s;
   s += "% State space of " + quoted(trimmed(title), '"') + ", written by linstab:\n";
   s += "%   x' = A x + B u,  y = C x + D u\n";
-  s += "% states and outputs V, ALPHA, Q, THETA, BETA, P, R, PHI (ft/s, rad, rad/s);\n";
+  s += "% states and outputs V, ALPHA, Q, THETA, BETA, P, R, PHI (" + std::string(ss.units[0]) + ", rad, rad/s);\n";
   s += "% inputs in the units listed in input_units.\n";
   s += "states = " + name_list(strings(ss.states), '\'', "{", "}") + ";\n";
   s += "state_units = " + name_list(strings(ss.units), '\'', "{", "}") + ";\n";

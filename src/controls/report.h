@@ -33,10 +33,12 @@ struct ControlAnalysis {
 
 // The analysis of a model with its inputs: the transfer functions of each
 // input to `outputs` (0-based over kStates), or to the input's default
-// outputs when `outputs` is empty.
+// outputs when `outputs` is empty; the state space and the transfer
+// functions with the speed in the unit of `units`.
 ControlAnalysis analyse_controls(const LinearModel& model, const InputMatrix& inputs,
                                  const std::vector<int>& outputs, const std::vector<ModeMark>& modes,
-                                 std::string title, std::string controls_file);
+                                 std::string title, std::string controls_file,
+                                 UnitSystem units = UnitSystem::US);
 
 // "-11.73 (s + 1.919)(s + 0.05219) s": gain and factors, a quadratic
 // factor written (s^2 + 2*zeta*wn s + wn^2) with its zeta and wn.

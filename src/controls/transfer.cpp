@@ -19,9 +19,10 @@ constexpr double kRadToDeg = 180.0 / 3.14159265358979323846;
 bool is_rate(int state) { return state == 2 || state == 5 || state == 6; }
 
 // The output's unit and its factor from the state space's unit (rad,
-// rad/s): angles follow the input's angle unit.
+// rad/s): angles follow the input's angle unit, the speed is as the state
+// space has it.
 std::pair<std::string, double> output_unit(const StateSpace& ss, int input, int output) {
-  if (output == 0) return {"ft/s", 1.0};
+  if (output == 0) return {std::string(ss.units[0]), 1.0};
   const bool deg = ss.input_units[static_cast<std::size_t>(input)] == "deg";
   if (is_rate(output)) return {deg ? "deg/s" : "rad/s", deg ? kRadToDeg : 1.0};
   return {deg ? "deg" : "rad", deg ? kRadToDeg : 1.0};

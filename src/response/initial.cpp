@@ -69,13 +69,14 @@ double number_with_unit(const std::string& text, std::string& unit, const std::s
 // units it takes.
 double unit_factor(Quantity q, const std::string& unit, const std::string& what,
                    const std::string& where) {
-  const char* kinds[] = {"a speed: give its unit as ft/s", "an angle: give its unit as deg or rad",
+  const char* kinds[] = {"a speed: give its unit as ft/s or m/s", "an angle: give its unit as deg or rad",
                          "a rate: give its unit as deg/s or rad/s"};
   const std::string expected = what + " is " + kinds[static_cast<int>(q)];
   if (unit.empty()) throw std::invalid_argument("'" + where + "': no unit; " + expected);
   switch (q) {
     case Quantity::Speed:
       if (unit == "ft/s") return 1.0;
+      if (unit == "m/s") return 1.0 / kMetresPerFoot;
       break;
     case Quantity::Angle:
       if (unit == "deg") return kDeg;

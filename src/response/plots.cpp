@@ -47,11 +47,11 @@ constexpr int kHeading = 9;
 // Input j of a forced response is source kInput + j.
 constexpr int kInput = 10;
 
-double value(const Response& r, int source, std::size_t k) {
+double value(const Response& r, int source, std::size_t k, UnitSystem units) {
   if (source >= kInput) return r.inputs(source - kInput, static_cast<Eigen::Index>(k));
   if (source == kGamma) return r.flight_path_angle[k] * kRadToDeg;
   if (source == kHeading) return r.heading[k] * kRadToDeg;
-  return r.states(source, static_cast<Eigen::Index>(k)) * shown_factor(source);
+  return r.states(source, static_cast<Eigen::Index>(k)) * shown_factor(source, units);
 }
 
 bool available(const Response& r, int source) {
@@ -65,7 +65,7 @@ bool available(const Response& r, int source) {
 // column (the lowest and the highest, in time order) so that a long
 // response keeps its envelope in a small file.
 std::string polyline_points(const Response& r, int source, double x0, double w, double t0, double t1,
-                            double y0, double h, double lo, double hi) {
+                            double y0, double h, double lo, double hi, UnitSystem units) {
   const std::size_t n = r.times.size();
   const double span = t1 > t0 ? t1 - t0 : 1.0;
   auto sx = [&](double t) { return x0 + (t - t0) / span * w; };
@@ -75,7 +75,7 @@ std::string polyline_points(const Response& r, int source, double x0, double w, 
   auto add = [&](std::size_t k) {
     plot::append_coord(pts, sx(r.times[k]));
     pts += ',';
-    plot::append_coord(pts, sy(value(r, source, k)));
+    plot::append_coord(pts, sy(value(r, source, k, units)));
     pts += ' ';
   };
   const bool thin = n > 2 * static_cast<std::size_t>(w);
@@ -88,8 +88,8 @@ std::string polyline_points(const Response& r, int source, double x0, double w, 
     const long column = static_cast<long>(std::floor(sx(r.times[k])));
     std::size_t lo_k = k, hi_k = k, end = k;
     while (end < n && static_cast<long>(std::floor(sx(r.times[end]))) == column) {
-      if (value(r, source, end) < value(r, source, lo_k)) lo_k = end;
-      if (value(r, source, end) > value(r, source, hi_k)) hi_k = end;
+      if (value(r, source, end, units) < value(r, source, lo_k, units)) lo_k = end;
+      if (value(r, source, end, units) > value(r, source, hi_k, units)) hi_k = end;
       ++end;
     }
     add(std::min(lo_k, hi_k));
@@ -104,7 +104,7 @@ std::string polyline_points(const Response& r, int source, double x0, double w, 
 std::string response_svg(const ResponseCase& c) {
   const Response& r = c.response;
   std::vector<PanelSpec> panels = {
-      {"Longitudinal: speed", "ft/s", {{0, "V  speed", plot::colour(0)}}},
+      {"Longitudinal: speed", shown_unit(0, c.units).data(), {{0, "V  speed", plot::colour(0)}}},
       {"Longitudinal: angles", "deg",
        {{1, "\xce\xb1  angle of attack", plot::colour(1)},
         {3, "\xce\xb8  pitch attitude", plot::colour(2)},
@@ -144,7 +144,7 @@ std::string response_svg(const ResponseCase& c) {
     for (const Curve& cv : panels[p].curves) {
       if (!available(r, cv.source)) continue;
       for (std::size_t k = 0; k < r.times.size(); ++k) {
-        const double v = value(r, cv.source, k);
+        const double v = value(r, cv.source, k, c.units);
         if (std::isfinite(v)) {
           rg.lo = std::min(rg.lo, v);
           rg.hi = std::max(rg.hi, v);
@@ -241,7 +241,7 @@ std::string response_svg(const ResponseCase& c) {
                       ? num(sx(tlo)) + "," + num(y0 + rg.hi / (rg.hi - rg.lo) * ph) + " " + num(sx(t0)) + "," +
                             num(y0 + rg.hi / (rg.hi - rg.lo) * ph) + " "
                       : std::string()) +
-                 polyline_points(r, cv.source, kLeft, kPlotW, tlo, t1, y0, ph, rg.lo, rg.hi) + "\"/>\n";
+                 polyline_points(r, cv.source, kLeft, kPlotW, tlo, t1, y0, ph, rg.lo, rg.hi, c.units) + "\"/>\n";
         const double lx = kLeft + kPlotW + 16;
         g.line(lx, ly - 4, lx + 22, ly - 4,
                std::string("stroke=\"") + cv.colour + "\" stroke-width=\"2.4\"" +

@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "linstab/response.h"
+#include "linstab/units.h"
 
 namespace linstab::response {
 
@@ -41,8 +42,10 @@ inline constexpr std::array<const char*, 8> kShownUnits = {"ft/s", "deg", "deg/s
 // What a state is: speed, angle or angular rate.
 enum class Quantity { Speed, Angle, Rate };
 Quantity quantity_of(int state);
-// Factor from the unit inside (ft/s, rad, rad/s) to the unit shown.
-double shown_factor(int state);
+// Factor from the unit inside (ft/s, rad, rad/s) to the unit shown, and
+// that unit: kShownUnits, with the speed in m/s in SI.
+double shown_factor(int state, UnitSystem units = UnitSystem::US);
+std::string_view shown_unit(int state, UnitSystem units = UnitSystem::US);
 
 // The reference flight condition about which the model is linearised: the
 // reference lengths that make the eigenvectors dimensionless and the
@@ -299,17 +302,19 @@ struct ResponseCase {
   StateVector x0 = StateVector::Zero();  // the initial state used
   TimeGrid grid;
   Response response;
+  UnitSystem units = UnitSystem::US;  // of the speed in the table, plot and JSON
 };
 
-// "BETA = 1 deg, P = 0.1 rad/s" from a state.
-std::string describe_state(const StateVector& x0);
+// "BETA = 1 deg, P = 5.73 deg/s" from a state, the speed in `units`.
+std::string describe_state(const StateVector& x0, UnitSystem units = UnitSystem::US);
 // "Dutch roll mode, BETA 1 deg largest" from a mode start.
 std::string describe_mode_start(const ModeInput& mode, const StateVector& x0);
 // One line for the console: start, duration, step and their rules, the step error.
 std::string response_note(const ResponseCase& c);
 
-// The table: time, the eight states (angles in deg, rates in deg/s), the
-// flight-path angle and the heading change where defined; CSV, LF line ends.
+// The table: time, the eight states (the speed in ft/s or m/s, angles in
+// deg, rates in deg/s), the flight-path angle and the heading change where
+// defined; CSV, LF line ends.
 std::string response_csv(const ResponseCase& c);
 // The plot: stacked panels over time (speed; longitudinal angles; pitch
 // rate; lateral angles; lateral rates), SVG text.

@@ -48,7 +48,13 @@ Quantity quantity_of(int state) {
   }
 }
 
-double shown_factor(int state) { return quantity_of(state) == Quantity::Speed ? 1.0 : 180.0 / kPi; }
+double shown_factor(int state, UnitSystem units) {
+  return quantity_of(state) == Quantity::Speed ? convert(kShownUnits[0], units).factor : 180.0 / kPi;
+}
+
+std::string_view shown_unit(int state, UnitSystem units) {
+  return convert(kShownUnits[static_cast<std::size_t>(state)], units).unit;
+}
 
 std::array<double, 8> dimensionless_weights(const ReferenceCondition& ref) {
   ModeScales sc;

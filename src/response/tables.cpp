@@ -13,9 +13,9 @@ namespace {
 
 constexpr double kRadToDeg = 180.0 / 3.14159265358979323846;
 
-// "V_ft_s", "ALPHA_deg", "Q_deg_s": the name of a state's column.
-std::string column(int s) {
-  std::string unit = kShownUnits[static_cast<std::size_t>(s)];
+// "V_ft_s" (or "V_m_s"), "ALPHA_deg", "Q_deg_s": the name of a state's column.
+std::string column(int s, UnitSystem units) {
+  std::string unit(shown_unit(s, units));
   for (char& ch : unit)
     if (ch == '/') ch = '_';
   return std::string(kStateNames[static_cast<std::size_t>(s)]) + "_" + unit;
@@ -30,12 +30,12 @@ std::string input_column(const Response& r, std::size_t j) {
 
 }  // namespace
 
-std::string describe_state(const StateVector& x0) {
+std::string describe_state(const StateVector& x0, UnitSystem units) {
   std::string s;
   for (int i = 0; i < 8; ++i) {
     if (x0(i) == 0.0) continue;
     s += (s.empty() ? "" : ", ") + std::string(kStateNames[static_cast<std::size_t>(i)]) + " = " +
-         fmt("%.4g", x0(i) * shown_factor(i)) + " " + kShownUnits[static_cast<std::size_t>(i)];
+         fmt("%.4g", x0(i) * shown_factor(i, units)) + " " + std::string(shown_unit(i, units));
   }
   return s.empty() ? "no perturbation" : s;
 }
@@ -64,7 +64,7 @@ std::string response_csv(const ResponseCase& c) {
   std::string out = "time_s";
   for (int s = 0; s < 8; ++s) {
     out += ',';
-    out += column(s);
+    out += column(s, c.units);
   }
   if (gamma) out += ",gamma_deg";
   if (heading) out += ",heading_deg";
@@ -82,7 +82,7 @@ std::string response_csv(const ResponseCase& c) {
   };
   for (std::size_t k = 0; k < r.times.size(); ++k) {
     put(r.times[k], true);
-    for (int s = 0; s < 8; ++s) put(r.states(s, static_cast<Eigen::Index>(k)) * shown_factor(s), false);
+    for (int s = 0; s < 8; ++s) put(r.states(s, static_cast<Eigen::Index>(k)) * shown_factor(s, c.units), false);
     if (gamma) put(r.flight_path_angle[k] * kRadToDeg, false);
     if (heading) put(r.heading[k] * kRadToDeg, false);
     for (std::size_t j = 0; j < r.input_names.size(); ++j)
@@ -98,7 +98,7 @@ Json response_json(const ResponseCase& c) {
   j["initial_condition"] = c.initial.text;
   j["description"] = c.description;
   Json& x0 = j["initial_state"] = Json::object();
-  for (int s = 0; s < 8; ++s) x0[column(s)] = finite(c.x0(s) * shown_factor(s));
+  for (int s = 0; s < 8; ++s) x0[column(s, c.units)] = finite(c.x0(s) * shown_factor(s, c.units));
   j["duration_s"] = c.grid.duration;
   j["duration_rule"] = c.grid.duration_rule;
   j["time_step_s"] = c.grid.dt;
@@ -109,8 +109,8 @@ Json response_json(const ResponseCase& c) {
   series["time_s"] = r.times;
   for (int s = 0; s < 8; ++s) {
     Json values = Json::array();
-    for (Eigen::Index k = 0; k < r.states.cols(); ++k) values.push_back(finite(r.states(s, k) * shown_factor(s)));
-    series[column(s)] = std::move(values);
+    for (Eigen::Index k = 0; k < r.states.cols(); ++k) values.push_back(finite(r.states(s, k) * shown_factor(s, c.units)));
+    series[column(s, c.units)] = std::move(values);
   }
   auto degrees = [](const std::vector<double>& v) {
     if (v.empty()) return Json(nullptr);

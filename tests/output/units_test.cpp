@@ -1,7 +1,9 @@
 // The outputs in SI (--units si): one run of a vehicle shown in both unit
 // systems gives the same eigenvalues, each value that has a length, mass or
 // force its SI name and factor, matrices that are the same system in other
-// units, and a document that holds to the schema.
+// units; the control analysis and the time response show the speed in m/s.
+// That the SI documents hold to the schema is checked by
+// Json.ExamplesHoldToTheSchema.
 #include <gtest/gtest.h>
 
 #include <Eigen/Eigenvalues>
@@ -173,6 +175,82 @@ TEST(Units, SiRunNamesAndScalesEveryDimensionalValue) {
       EXPECT_LE(std::abs(r), 1e-9 * (1 + std::abs(lambda))) << v["index"] << " row " << i;
     }
   }
+}
+
+// The control analysis and the time response of the Navion in both unit
+// systems: (output, key or column) -> (US name, SI name, factor).
+TEST(Units, SiControlsAndResponsesScaleTheSpeed) {
+  const testing::ScratchDir dir;
+  const std::string navion = (testing::source_dir() / "examples" / "navion").string();
+  // The initial speed is given in the other system in each run: the
+  // response starts from the same state.
+  const auto run = [&](const std::string& units, const std::string& v0) {
+    const std::string args = "-q -o . --json run.json --units " + units + " --controls '" + navion +
+                             "/controls.dat' --statespace ss.py --bode-pairs elevator/V --bode bode.svg"
+                             " --input elevator=step:1deg --response V=" + v0 +
+                             " --duration 2 --dt 0.5 --response-table r.csv '" + navion + "/navion.dat'";
+    const testing::ProcessOutput p = testing::run_linstab(dir.path(), args);
+    EXPECT_EQ(p.status, 0) << p.err;
+    struct Out {
+      Json json;
+      std::string csv, py;
+    };
+    return Out{Json::parse(testing::read_file(dir.path() / "run.json")), testing::read_file(dir.path() / "r.csv"),
+               testing::read_file(dir.path() / "ss.py")};
+  };
+  const auto us = run("us", "1.524m/s"), si = run("si", "5ft/s");
+
+  constexpr double ft = 0.3048;
+  const struct {
+    const char* us;
+    const char* si;
+    double factor;
+  } table[] = {
+      {"/controls/state_space/A/0/3", "/controls/state_space/A/0/3", ft},  // V rate per THETA: g
+      {"/controls/state_space/A/1/0", "/controls/state_space/A/1/0", 1 / ft},
+      {"/controls/state_space/A/2/2", "/controls/state_space/A/2/2", 1.0},
+      {"/controls/state_space/B/1/0", "/controls/state_space/B/1/0", 1.0},  // the V row is zero here
+      {"/controls/state_space/B/2/0", "/controls/state_space/B/2/0", 1.0},
+      {"/controls/transfer_functions/0/gain", "/controls/transfer_functions/0/gain", ft},  // V/elevator
+      {"/controls/transfer_functions/0/steady_state_gain", "/controls/transfer_functions/0/steady_state_gain", ft},
+      {"/controls/transfer_functions/0/numerator/roots/0/re", "/controls/transfer_functions/0/numerator/roots/0/re",
+       1.0},
+      {"/controls/transfer_functions/2/gain", "/controls/transfer_functions/2/gain", 1.0},  // Q/elevator
+      {"/responses/0/initial_state/V_ft_s", "/responses/0/initial_state/V_m_s", ft},
+      {"/responses/0/series/V_ft_s/4", "/responses/0/series/V_m_s/4", ft},
+      {"/responses/0/series/THETA_deg/4", "/responses/0/series/THETA_deg/4", 1.0},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.si);
+    const Json::json_pointer pu(row.us), ps(row.si);
+    ASSERT_TRUE(us.json.contains(pu));
+    ASSERT_TRUE(si.json.contains(ps));
+    const double x = us.json[pu].get<double>(), y = si.json[ps].get<double>();
+    ASSERT_NE(x, 0.0);
+    EXPECT_NEAR(y, x * row.factor, 1e-9 * std::abs(x * row.factor));
+  }
+  EXPECT_EQ(us.json["/controls/transfer_functions/0/output_unit"_json_pointer], "ft/s");
+  EXPECT_EQ(si.json["/controls/transfer_functions/0/output_unit"_json_pointer], "m/s");
+  EXPECT_EQ(si.json["/controls/frequency_responses/0/magnitude_unit"_json_pointer], "dB of m/s per deg");
+  // The magnitude of V/elevator moves by 20 log10(0.3048) dB at every frequency.
+  const Json& mu = us.json["/controls/frequency_responses/0/magnitude_db"_json_pointer];
+  const Json& ms = si.json["/controls/frequency_responses/0/magnitude_db"_json_pointer];
+  ASSERT_EQ(mu.size(), ms.size());
+  for (std::size_t k = 0; k < mu.size(); k += 97)
+    EXPECT_NEAR(ms[k].get<double>() - mu[k].get<double>(), 20 * std::log10(ft), 1e-9) << k;
+
+  // The table's speed column and the state-space script's units.
+  EXPECT_EQ(us.csv.substr(0, us.csv.find(',', 7)), "time_s,V_ft_s");
+  EXPECT_EQ(si.csv.substr(0, si.csv.find(',', 7)), "time_s,V_m_s");
+  const auto first_speed = [](const std::string& csv) {
+    const std::size_t row = csv.find('\n') + 1, at = csv.find(',', row) + 1;
+    return std::stod(csv.substr(at, csv.find(',', at) - at));
+  };
+  EXPECT_NEAR(first_speed(us.csv), 5.0, 1e-12);
+  EXPECT_NEAR(first_speed(si.csv), 1.524, 1e-12);
+  EXPECT_NE(us.py.find("state_units = [\"ft/s\","), std::string::npos);
+  EXPECT_NE(si.py.find("state_units = [\"m/s\","), std::string::npos);
+  EXPECT_NE(si.py.find("(m/s, rad, rad/s)"), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // body axes and put into the rows of the equations of motion exactly as the
 // force matrix puts the state derivatives, then E^-1 and the state
 // transformation.
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
@@ -11,6 +12,7 @@
 #include "kernel/linalg/linalg.h"
 #include "kernel/model/model.h"
 #include "linstab/controls.h"
+#include "linstab/units.h"
 
 namespace linstab {
 namespace {
@@ -114,6 +116,23 @@ StateSpace state_space(const LinearModel& model, const InputMatrix& inputs) {
   ss.inputs = inputs.names;
   ss.input_units = inputs.units;
   return ss;
+}
+
+StateSpace state_space_in(const StateSpace& ss, UnitSystem units) {
+  StateSpace out = ss;
+  std::array<double, 8> f{};
+  for (std::size_t i = 0; i < 8; ++i) {
+    const Converted c = convert(ss.units[i], units);
+    out.units[i] = c.unit;
+    f[i] = c.factor;
+  }
+  for (Eigen::Index i = 0; i < 8; ++i) {
+    const double fi = f[static_cast<std::size_t>(i)];
+    for (Eigen::Index j = 0; j < 8; ++j)
+      if (fi != f[static_cast<std::size_t>(j)]) out.A(i, j) = ss.A(i, j) * fi / f[static_cast<std::size_t>(j)];
+    if (fi != 1.0) out.B.row(i) = ss.B.row(i) * fi;
+  }
+  return out;
 }
 
 }  // namespace linstab
