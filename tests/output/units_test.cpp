@@ -186,7 +186,7 @@ TEST(Units, SiControlsAndResponsesScaleTheSpeed) {
   // response starts from the same state.
   const auto run = [&](const std::string& units, const std::string& v0) {
     const std::string args = "-q -o . --json run.json --units " + units + " --controls '" + navion +
-                             "/controls.dat' --statespace ss.py --bode-pairs elevator/V --bode bode.svg"
+                             "/controls.txt' --statespace ss.py --bode-pairs elevator/V --bode bode.svg"
                              " --input elevator=step:1deg --response V=" + v0 +
                              " --duration 2 --dt 0.5 --response-table r.csv '" + navion + "/navion.dat'";
     const testing::ProcessOutput p = testing::run_linstab(dir.path(), args);
