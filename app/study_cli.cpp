@@ -19,6 +19,7 @@
 
 #include "app/console.h"
 #include "app/options.h"
+#include "linstab/deck.h"
 #include "linstab/derivatives.h"
 #include "linstab/run.h"
 #include "linstab/study.h"
@@ -230,7 +231,7 @@ std::string check_deck_name(const char* option, const std::string& arg) {
                return x == std::toupper(static_cast<unsigned char>(y));
              });
     });
-    if (known_base || name == "IEIG" || name == "INFO1" || name == "INFO2" || name == "IDATA")
+    if (known_base || find_switch(name) != nullptr)
       return std::string(option) + " " + arg + ": " + e.what();
     return std::string(option) + " " + arg + ": '" + name + "' is not the name of a deck value" +
            cli::suggestion(name, known, true) + " (linstab --list-names lists them)";

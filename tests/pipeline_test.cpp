@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -225,6 +229,63 @@ TEST(Deck, NamesThatAreNotValuesAreRefused) {
       EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
     }
     EXPECT_THROW((void)deck.get(c.name), DeckFieldError);
+  }
+}
+
+// Each switch of the table reads and sets its own member and no other, and
+// is found by its name in any case.
+TEST(Deck, SwitchesReadAndSetTheirOwnMembers) {
+  struct Case {
+    const char* name;
+    const char* member;
+    bool flag;
+    std::int32_t value;  // set through the table
+    std::int32_t (*read)(const Deck&);
+  };
+  const Case cases[] = {
+      {"IEIG", "eigen_analysis", true, 1, [](const Deck& d) { return std::int32_t{d.eigen_analysis}; }},
+      {"INFO1", "velocity_form", false, 7, [](const Deck& d) { return d.velocity_form; }},
+      {"INFO2", "derivative_source", false, -3, [](const Deck& d) { return d.derivative_source; }},
+      {"IDATA", "force_axes", false, 4, [](const Deck& d) { return d.force_axes; }},
+  };
+  const std::vector<DeckSwitch>& table = deck_switches();
+  ASSERT_EQ(table.size(), std::size(cases));
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    const Case& c = cases[k];
+    const DeckSwitch& s = table[k];
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(s.name, c.name);
+    EXPECT_EQ(s.member, c.member);
+    EXPECT_EQ(s.flag, c.flag);
+    std::string lower = c.name;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(find_switch(lower), &s);
+    Deck d;
+    s.set(d, c.value);
+    for (const Case& other : cases) EXPECT_EQ(other.read(d), &other == &c ? c.value : 0) << other.name;
+    EXPECT_EQ(s.get(d), c.value);
+  }
+  EXPECT_EQ(find_switch("CBAR"), nullptr);
+  EXPECT_EQ(find_switch("IEIG(1)"), nullptr);
+}
+
+// A member's deck name is the name get reads that member by.
+TEST(Deck, MembersAreNamedAsGetReadsThem) {
+  const std::pair<double Deck::*, const char*> cases[] = {
+      {&Deck::span_ft, "B"},
+      {&Deck::dynamic_pressure_lb_ft2, "QBAR"},
+      {&Deck::mach, "EM"},
+      {&Deck::velocity_3, "X3"},
+      {&Deck::thrust_angle_xy_deg, "TLATA"},
+      {&Deck::buoyancy_mass_slug, "SMW"},
+      {&Deck::buoyancy_z_ft, "ZCB"},
+  };
+  for (const auto& [member, name] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(deck_name(member), name);
+    Deck d;
+    d.*member = 42.5;
+    EXPECT_EQ(d.get(deck_name(member)), 42.5);
   }
 }
 

@@ -162,6 +162,25 @@ struct DeckName {
 // Every name of Deck::names(), in the same order, with its meaning and unit.
 const std::vector<DeckName>& deck_names();
 
+// One deck switch: a whole number that selects how the deck is read and run.
+// A switch is held in its own member, not among the values get and set take.
+struct DeckSwitch {
+  std::string name;     // "IEIG", as the deck writes it
+  std::string member;   // "eigen_analysis", the Deck member that holds it
+  std::string meaning;  // what its values select
+  bool flag = false;    // true or false (IEIG) rather than a whole number
+  std::int32_t (*get)(const Deck&) = nullptr;  // its value (a flag: 0 or 1)
+  void (*set)(Deck&, std::int32_t) = nullptr;  // sets it (a flag: not 0 is true)
+};
+// The switches in deck order: IEIG, INFO1, INFO2, IDATA.
+const std::vector<DeckSwitch>& deck_switches();
+// The switch named `name` (case ignored), or nullptr when it is none.
+const DeckSwitch* find_switch(std::string_view name);
+// The deck name of the single value the member `value` holds: "QBAR" for
+// &Deck::dynamic_pressure_lb_ft2.  Throws std::invalid_argument for a member
+// that has no deck name.
+std::string_view deck_name(double Deck::*value);
+
 // Reads the deck file at `path`.  Throws DeckError when it cannot be opened
 // or a record does not read.
 Deck read_deck(const std::filesystem::path& path);

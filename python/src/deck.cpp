@@ -44,15 +44,10 @@ std::string upper(std::string_view s) {
   return out;
 }
 
-// The switches, which are not values: read and set through their members.
-enum class Switch { None, IEIG, INFO1, INFO2, IDATA };
-
-Switch switch_of(const std::string& name) {
-  if (name == "IEIG") return Switch::IEIG;
-  if (name == "INFO1") return Switch::INFO1;
-  if (name == "INFO2") return Switch::INFO2;
-  if (name == "IDATA") return Switch::IDATA;
-  return Switch::None;
+// The switch `s` of `d` as Python reads it: a bool for a flag, else an int.
+py::object switch_of(const Deck& d, const DeckSwitch& s) {
+  if (s.flag) return py::bool_(s.get(d) != 0);
+  return py::int_(s.get(d));
 }
 
 // The array field named `name` (upper case, no index), or nullptr.
@@ -65,7 +60,7 @@ const Field* array_field(const std::string& name) {
 // True when `name` (any case, no index) is a deck name, an array or a switch.
 bool is_deck_name(std::string_view name) {
   const std::string u = upper(name);
-  if (switch_of(u) != Switch::None) return true;
+  if (find_switch(u) != nullptr) return true;
   return std::any_of(fields().begin(), fields().end(),
                      [&](const Field& f) { return f.name == u; });
 }
@@ -77,13 +72,7 @@ std::string indexed(const Field& f, int i) { return f.name + "(" + std::to_strin
 py::object get_item(const py::object& self, std::string_view name) {
   const Deck& d = self.cast<const Deck&>();
   const std::string u = upper(name);
-  switch (switch_of(u)) {
-    case Switch::IEIG: return py::bool_(d.eigen_analysis);
-    case Switch::INFO1: return py::int_(d.velocity_form);
-    case Switch::INFO2: return py::int_(d.derivative_source);
-    case Switch::IDATA: return py::int_(d.force_axes);
-    case Switch::None: break;
-  }
+  if (const DeckSwitch* s = find_switch(u)) return switch_of(d, *s);
   if (const Field* f = array_field(u)) {
     int count = 0;
     double* data = self.cast<Deck&>().storage(u, &count);
@@ -99,28 +88,32 @@ std::string type_name(const py::handle& value) {
 
 // True or False (a Python or numpy bool, or the integers 0 and 1) for the
 // switch `name`.
-bool flag_value(const py::handle& value, const char* name) {
+bool flag_value(const py::handle& value, const std::string& name) {
   if (py::isinstance<py::bool_>(value) ||
       std::string(py::str(py::type::of(value).attr("__name__"))) == "bool_")
     return py::cast<bool>(value);
   if (PyIndex_Check(value.ptr())) {
     const auto i = py::reinterpret_steal<py::int_>(PyNumber_Index(value.ptr()));
     if (i.equal(py::int_(0)) || i.equal(py::int_(1))) return i.equal(py::int_(1));
-    throw py::value_error(std::string(name) + " is True or False (or 1, 0), not " +
-                          std::string(py::repr(i)));
+    throw py::value_error(name + " is True or False (or 1, 0), not " + std::string(py::repr(i)));
   }
-  throw py::type_error(std::string(name) + " is True or False, not " + type_name(value));
+  throw py::type_error(name + " is True or False, not " + type_name(value));
 }
 
-std::int32_t switch_value(const py::handle& value, const char* name) {
+std::int32_t switch_value(const py::handle& value, const std::string& name) {
   // Any integer (int, numpy integers), not a float or a bool's text.
   if (!PyIndex_Check(value.ptr()) || py::isinstance<py::bool_>(value))
-    throw py::type_error(std::string(name) + " is an integer switch, not " + type_name(value));
+    throw py::type_error(name + " is an integer switch, not " + type_name(value));
   try {
     return py::reinterpret_steal<py::int_>(PyNumber_Index(value.ptr())).cast<std::int32_t>();
   } catch (const py::cast_error&) {
-    throw py::value_error(std::string(name) + " is out of range");
+    throw py::value_error(name + " is out of range");
   }
+}
+
+// Sets the switch `s` from a Python value, checked as its kind asks.
+void set_switch(Deck& d, const DeckSwitch& s, const py::handle& value) {
+  s.set(d, s.flag ? std::int32_t{flag_value(value, s.name)} : switch_value(value, s.name));
 }
 
 // `value` as a T, or a TypeError naming the deck name.
@@ -137,21 +130,7 @@ T value_as(const py::handle& value, const std::string& name) {
 
 void set_item(Deck& d, std::string_view name, const py::handle& value) {
   const std::string u = upper(name);
-  switch (switch_of(u)) {
-    case Switch::IEIG:
-      d.eigen_analysis = flag_value(value, "IEIG");
-      return;
-    case Switch::INFO1:
-      d.velocity_form = switch_value(value, "INFO1");
-      return;
-    case Switch::INFO2:
-      d.derivative_source = switch_value(value, "INFO2");
-      return;
-    case Switch::IDATA:
-      d.force_axes = switch_value(value, "IDATA");
-      return;
-    case Switch::None: break;
-  }
+  if (const DeckSwitch* s = find_switch(u)) return set_switch(d, *s, value);
   if (const Field* f = array_field(u)) {
     const auto values = value_as<std::vector<double>>(value, f->name);
     if (values.size() != static_cast<std::size_t>(f->count))
@@ -164,26 +143,32 @@ void set_item(Deck& d, std::string_view name, const py::handle& value) {
   d.set(name, value_as<double>(value, u));
 }
 
-// Everything a deck holds, in the order __setstate__ reads it back.
+// Everything a deck holds, in the order __setstate__ reads it back: the
+// title, the switches in deck order, the values.
 py::tuple state_of(const Deck& d) {
   const std::vector<std::string>& names = Deck::names();
+  const std::vector<DeckSwitch>& switches = deck_switches();
   py::array_t<double> values(static_cast<py::ssize_t>(names.size()));
   for (std::size_t i = 0; i < names.size(); ++i)
     values.mutable_at(static_cast<py::ssize_t>(i)) = d.get(names[i]);
-  return py::make_tuple(d.title, d.eigen_analysis, d.velocity_form, d.derivative_source,
-                        d.force_axes, std::move(values));
+  py::tuple t(switches.size() + 2);
+  t[0] = py::str(d.title);
+  for (std::size_t k = 0; k < switches.size(); ++k) t[k + 1] = switch_of(d, switches[k]);
+  t[switches.size() + 1] = std::move(values);
+  return t;
 }
 
 Deck deck_of(const py::tuple& t) {
   const std::vector<std::string>& names = Deck::names();
-  if (t.size() != 6) throw py::value_error("not a pickled linstab.Deck");
+  const std::vector<DeckSwitch>& switches = deck_switches();
+  if (t.size() != switches.size() + 2) throw py::value_error("not a pickled linstab.Deck");
   Deck d;
   d.title = t[0].cast<std::string>();
-  d.eigen_analysis = t[1].cast<bool>();
-  d.velocity_form = t[2].cast<std::int32_t>();
-  d.derivative_source = t[3].cast<std::int32_t>();
-  d.force_axes = t[4].cast<std::int32_t>();
-  const auto values = t[5].cast<py::array_t<double, py::array::forcecast>>();
+  for (std::size_t k = 0; k < switches.size(); ++k) {
+    const DeckSwitch& s = switches[k];
+    s.set(d, s.flag ? std::int32_t{t[k + 1].cast<bool>()} : t[k + 1].cast<std::int32_t>());
+  }
+  const auto values = t[switches.size() + 1].cast<py::array_t<double, py::array::forcecast>>();
   if (values.size() != static_cast<py::ssize_t>(names.size()))
     throw py::value_error("not a pickled linstab.Deck");
   for (std::size_t i = 0; i < names.size(); ++i)
@@ -192,10 +177,9 @@ Deck deck_of(const py::tuple& t) {
 }
 
 bool same_deck(const Deck& a, const Deck& b) {
-  if (a.title != b.title || a.eigen_analysis != b.eigen_analysis ||
-      a.velocity_form != b.velocity_form || a.derivative_source != b.derivative_source ||
-      a.force_axes != b.force_axes)
-    return false;
+  if (a.title != b.title) return false;
+  for (const DeckSwitch& s : deck_switches())
+    if (s.get(a) != s.get(b)) return false;
   for (const std::string& n : Deck::names())
     if (!(a.get(n) == b.get(n))) return false;
   return true;
@@ -253,24 +237,6 @@ void bind_deck(py::module_& m) {
             d.title = t + std::string(20 - t.size(), ' ');
           },
           "The deck title (at most 20 characters), without trailing blanks.")
-      .def_property(
-          "eigen_analysis", [](const Deck& d) { return d.eigen_analysis; },
-          [](Deck& d, const py::handle& v) { set_item(d, "IEIG", v); },
-          "IEIG: the run does the eigen-analysis (analyze() always does).")
-      .def_property(
-          "velocity_form", [](const Deck& d) { return d.velocity_form; },
-          [](Deck& d, const py::handle& v) { set_item(d, "INFO1", v); },
-          "INFO1: 1 gives X1, X2, X3 as angle of attack, sideslip (deg) and "
-          "speed; any other value as u, v, w (ft/s).")
-      .def_property(
-          "derivative_source", [](const Deck& d) { return d.derivative_source; },
-          [](Deck& d, const py::handle& v) { set_item(d, "INFO2", v); },
-          "INFO2: 2 or 3 direct input of derivatives, any other value the build-up.")
-      .def_property(
-          "force_axes", [](const Deck& d) { return d.force_axes; },
-          [](Deck& d, const py::handle& v) { set_item(d, "IDATA", v); },
-          "IDATA: axes of the force coefficients (1 wind, 2 drag/body side "
-          "force/lift, 3 body, 4 stability).")
       .def(
           "__getitem__",
           [](const py::object& self, const std::string& name) { return get_item(self, name); },
@@ -311,7 +277,7 @@ void bind_deck(py::module_& m) {
       .def("__dir__",
            [](py::object self) {
              py::list out = py::module_::import("builtins").attr("object").attr("__dir__")(self);
-             for (const char* s : {"IEIG", "INFO1", "INFO2", "IDATA"}) out.append(s);
+             for (const DeckSwitch& s : deck_switches()) out.append(s.name);
              for (const Field& f : fields()) out.append(f.name);
              return out;
            })
@@ -323,10 +289,7 @@ void bind_deck(py::module_& m) {
           "to_dict",
           [](const Deck& d) {
             py::dict out;
-            out["IEIG"] = d.eigen_analysis;
-            out["INFO1"] = d.velocity_form;
-            out["INFO2"] = d.derivative_source;
-            out["IDATA"] = d.force_axes;
+            for (const DeckSwitch& s : deck_switches()) out[py::str(s.name)] = switch_of(d, s);
             for (const std::string& n : Deck::names()) out[py::str(n)] = d.get(n);
             return out;
           },
@@ -353,6 +316,14 @@ void bind_deck(py::module_& m) {
            [](Deck& d, const py::object& state) { d = deck_from_state(state); });
   m.def("_deck_from_state", &deck_from_state, "A deck from its pickled state (pickle's use).");
   deck.attr("__hash__") = py::none();
+  // Each switch also by its member's name (deck.eigen_analysis for IEIG).
+  for (const DeckSwitch& s : deck_switches()) {
+    const DeckSwitch* sw = &s;
+    deck.def_property(
+        s.member.c_str(), [sw](const Deck& d) { return switch_of(d, *sw); },
+        [sw](Deck& d, const py::handle& v) { set_switch(d, *sw, v); },
+        (s.name + ": " + s.meaning + ".").c_str());
+  }
 
   m.def(
       "read_deck",

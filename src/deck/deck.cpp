@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
+#include <stdexcept>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -124,16 +126,6 @@ const Field kFields[] = {
 #undef LINSTAB_SCALAR
 #undef LINSTAB_ARRAY
 
-// The switches and the member that sets each.
-struct Switch {
-  const char* name;
-  const char* member;
-};
-const Switch kSwitches[] = {{"IEIG", "eigen_analysis"},
-                            {"INFO1", "velocity_form"},
-                            {"INFO2", "derivative_source"},
-                            {"IDATA", "force_axes"}};
-
 bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -156,11 +148,9 @@ DeckField locate(std::string_view name, bool whole_array = false, int* count = n
     base = name.substr(0, open);
     index = name.substr(open + 1, name.size() - open - 2);
   }
-  for (const Switch& s : kSwitches) {
-    if (same_name(base, s.name))
-      throw DeckFieldError(std::string(s.name) + " is a switch, not a value: set Deck::" +
-                           s.member + " instead");
-  }
+  if (const DeckSwitch* s = find_switch(base))
+    throw DeckFieldError(s->name + " is a switch, not a value: set Deck::" + s->member +
+                         " instead");
   for (const Field& f : kFields) {
     if (!same_name(base, f.name)) continue;
     if (f.count == 0) {
@@ -190,6 +180,43 @@ DeckField locate(std::string_view name, bool whole_array = false, int* count = n
 }
 
 }  // namespace
+
+const std::vector<DeckSwitch>& deck_switches() {
+  static const std::vector<DeckSwitch> all = {
+      {"IEIG", "eigen_analysis", "true: the run does the eigen-analysis", true,
+       [](const Deck& d) { return std::int32_t{d.eigen_analysis}; },
+       [](Deck& d, std::int32_t v) { d.eigen_analysis = v != 0; }},
+      {"INFO1", "velocity_form",
+       "1: X1, X2, X3 are angle of attack, sideslip (deg) and speed (ft/s); any other value: "
+       "body u, v, w (ft/s)",
+       false, [](const Deck& d) { return d.velocity_form; },
+       [](Deck& d, std::int32_t v) { d.velocity_form = v; }},
+      {"INFO2", "derivative_source",
+       "2 or 3: derivatives given directly (read, not used in the matrices); any other value: "
+       "the build-up",
+       false, [](const Deck& d) { return d.derivative_source; },
+       [](Deck& d, std::int32_t v) { d.derivative_source = v; }},
+      {"IDATA", "force_axes",
+       "axes of the force coefficients: 1 wind, 2 drag/body side force/lift, 3 body, 4 stability",
+       false, [](const Deck& d) { return d.force_axes; },
+       [](Deck& d, std::int32_t v) { d.force_axes = v; }},
+  };
+  return all;
+}
+
+const DeckSwitch* find_switch(std::string_view name) {
+  for (const DeckSwitch& s : deck_switches())
+    if (same_name(name, s.name)) return &s;
+  return nullptr;
+}
+
+std::string_view deck_name(double Deck::*value) {
+  static const Deck probe;
+  const double* at = &(probe.*value);
+  for (const Field& f : kFields)
+    if (f.count == 0 && f.at(const_cast<Deck&>(probe)) == at) return f.name;
+  throw std::invalid_argument("deck_name: the member has no deck name");
+}
 
 double Deck::get(std::string_view name) const { return locate(name).get(*this); }
 

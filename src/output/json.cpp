@@ -9,9 +9,11 @@
 #include <array>
 #include <cmath>
 #include <complex>
-#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "linstab/deck.h"
 #include "linstab/units.h"
 #include "output/json_writer.h"
 #include "output/output.h"
@@ -21,23 +23,37 @@
 namespace linstab::output {
 namespace {
 
-// One deck value of a group: its schema-1 and schema-2 names, the deck's
-// name of it (nullptr: none), the value and its foot-slug-second unit when
-// it has one that SI changes (the schema-2 name then ends in it).
+// One value of a group: its schema-1 and schema-2 names, its name in the
+// deck or the equations of motion (empty: none), the value and its
+// foot-slug-second unit when it has one that SI changes (the schema-2 name
+// then ends in it).
 struct Field {
-  const char* v1;
-  const char* v2;
-  const char* deck;
+  std::string_view v1;
+  std::string_view v2;
+  std::string_view deck;
   enum Kind { Real, Integer, Boolean } kind;
   double x;
   const char* unit = nullptr;
 };
 
-Field real(const char* v1, const char* v2, const char* deck, double x, const char* unit = nullptr) {
-  return {v1, v2, deck, Field::Real, x, unit};
+Field real(std::string_view v1, std::string_view v2, std::string_view name, double x,
+           const char* unit = nullptr) {
+  return {v1, v2, name, Field::Real, x, unit};
 }
-Field integer(const char* v1, const char* v2, const char* deck, int i) {
-  return {v1, v2, deck, Field::Integer, static_cast<double>(i)};
+// A value the deck gives, named as the deck's name table names `member`.
+Field deck_value(std::string_view v1, std::string_view v2, double Deck::*member, double x,
+                 const char* unit = nullptr) {
+  return {v1, v2, deck_name(member), Field::Real, x, unit};
+}
+// A switch of the deck, by its deck name (schema 1) or its member's (schema 2).
+Field switch_value(const DeckSwitch& s, const Deck& d) {
+  return {s.name, s.member, s.name, s.flag ? Field::Boolean : Field::Integer,
+          static_cast<double>(s.get(d))};
+}
+std::vector<Field> switches(const Deck& d) {
+  std::vector<Field> out;
+  for (const DeckSwitch& s : deck_switches()) out.push_back(switch_value(s, d));
+  return out;
 }
 
 // The factor of each state's unit in `units` (1 but for the speeds).
@@ -137,7 +153,7 @@ class ResultsWriter {
   }
 
   // The members of a group; in schema 2 followed by their deck names.
-  void fields(std::initializer_list<Field> fs) {
+  void fields(const std::vector<Field>& fs) {
     w.begin_object();
     for (const Field& f : fs) {
       w.key(s2 ? name_of(f) : std::string(f.v1));
@@ -148,7 +164,7 @@ class ResultsWriter {
     if (s2) {
       w.key("deck_names").begin_object();
       for (const Field& f : fs)
-        if (f.deck != nullptr) w.key(name_of(f)).value(f.deck);
+        if (!f.deck.empty()) w.key(name_of(f)).value(f.deck);
       w.end_object();
     }
     w.end_object();
@@ -197,28 +213,32 @@ class ResultsWriter {
     const double rtd = 180.0 / std::acos(-1.0);
     w.begin_object();
     w.key("as_read");
-    fields({integer("INFO1", "velocity_form", "INFO1", d.velocity_form),
-            real("X1", "velocity_1", "X1", d.velocity_1),
-            real("X2", "velocity_2", "X2", d.velocity_2),
-            real("X3", "velocity_3", "X3", d.velocity_3),
-            real("THETA_deg", "pitch_attitude_deg", "THETA", d.pitch_attitude_deg),
-            real("PHI_deg", "bank_angle_deg", "PHI", d.bank_angle_deg),
-            real("P_rad_s", "roll_rate_rad_s", "P", d.roll_rate_rad_s),
-            real("Q_rad_s", "pitch_rate_rad_s", "Q", d.pitch_rate_rad_s),
-            real("R_rad_s", "yaw_rate_rad_s", "R", d.yaw_rate_rad_s),
-            real("QBAR_lb_ft2", "dynamic_pressure_lb_ft2", "QBAR", f.dynamic_pressure_lb_ft2, "lb/ft^2"),
-            real("mach", "mach", "EM", f.mach)});
+    fields({switch_value(*find_switch("INFO1"), d),
+            deck_value("X1", "velocity_1", &Deck::velocity_1, d.velocity_1),
+            deck_value("X2", "velocity_2", &Deck::velocity_2, d.velocity_2),
+            deck_value("X3", "velocity_3", &Deck::velocity_3, d.velocity_3),
+            deck_value("THETA_deg", "pitch_attitude_deg", &Deck::pitch_attitude_deg,
+                       d.pitch_attitude_deg),
+            deck_value("PHI_deg", "bank_angle_deg", &Deck::bank_angle_deg, d.bank_angle_deg),
+            deck_value("P_rad_s", "roll_rate_rad_s", &Deck::roll_rate_rad_s, d.roll_rate_rad_s),
+            deck_value("Q_rad_s", "pitch_rate_rad_s", &Deck::pitch_rate_rad_s, d.pitch_rate_rad_s),
+            deck_value("R_rad_s", "yaw_rate_rad_s", &Deck::yaw_rate_rad_s, d.yaw_rate_rad_s),
+            deck_value("QBAR_lb_ft2", "dynamic_pressure_lb_ft2", &Deck::dynamic_pressure_lb_ft2,
+                       f.dynamic_pressure_lb_ft2, "lb/ft^2"),
+            deck_value("mach", "mach", &Deck::mach, f.mach)});
     w.key("derived");
     fields({real("speed_ft_s", "speed_ft_s", "VT", f.speed_ft_s, "ft/s"),
             real("alpha_rad", "alpha_rad", "ALPHA", f.alpha_rad),
-            real("alpha_deg", "alpha_deg", nullptr, f.alpha_rad * rtd),
+            real("alpha_deg", "alpha_deg", "", f.alpha_rad * rtd),
             real("beta_rad", "beta_rad", "BETA", f.beta_rad),
-            real("beta_deg", "beta_deg", nullptr, f.beta_rad * rtd),
+            real("beta_deg", "beta_deg", "", f.beta_rad * rtd),
             real("u_ft_s", "u_ft_s", "U", f.u_ft_s, "ft/s"),
             real("v_ft_s", "v_ft_s", "V", f.v_ft_s, "ft/s"),
             real("w_ft_s", "w_ft_s", "W", f.w_ft_s, "ft/s"),
-            real("TLONA_rad", "thrust_angle_xz_rad", "TLONA", f.thrust_angle_xz_rad),
-            real("TLATA_rad", "thrust_angle_xy_rad", "TLATA", f.thrust_angle_xy_rad)});
+            deck_value("TLONA_rad", "thrust_angle_xz_rad", &Deck::thrust_angle_xz_deg,
+                       f.thrust_angle_xz_rad),
+            deck_value("TLATA_rad", "thrust_angle_xy_rad", &Deck::thrust_angle_xy_deg,
+                       f.thrust_angle_xy_rad)});
     w.end_object();
   }
 
@@ -393,16 +413,14 @@ class ResultsWriter {
       const ReferenceScales& v = model.scales;
       w.key("title").value(recio::xml_text(d.title));
       w.key("switches");
-      fields({{"IEIG", "eigen_analysis", "IEIG", Field::Boolean, d.eigen_analysis ? 1.0 : 0.0},
-              integer("INFO1", "velocity_form", "INFO1", d.velocity_form),
-              integer("INFO2", "derivative_source", "INFO2", d.derivative_source),
-              integer("IDATA", "force_axes", "IDATA", d.force_axes)});
+      fields(switches(d));
       w.key("vehicle");
-      fields({real("B_ft", "span_ft", "B", v.span_ft, "ft"),
-              real("CBAR_ft", "chord_ft", "CBAR", v.chord_ft, "ft"),
-              real("S_ft2", "area_ft2", "S", v.area_ft2, "ft^2"),
-              real("mass_slug", "mass_slug", "AM", v.mass_slug, "slug"),
-              real("buoyancy_mass_slug", "buoyancy_mass_slug", "SMW", v.buoyancy_mass_slug, "slug")});
+      fields({deck_value("B_ft", "span_ft", &Deck::span_ft, v.span_ft, "ft"),
+              deck_value("CBAR_ft", "chord_ft", &Deck::chord_ft, v.chord_ft, "ft"),
+              deck_value("S_ft2", "area_ft2", &Deck::area_ft2, v.area_ft2, "ft^2"),
+              deck_value("mass_slug", "mass_slug", &Deck::mass_slug, v.mass_slug, "slug"),
+              deck_value("buoyancy_mass_slug", "buoyancy_mass_slug", &Deck::buoyancy_mass_slug,
+                         v.buoyancy_mass_slug, "slug")});
       w.key("flight_condition");
       flight_condition(d, model.flight);
       w.key("matrices").begin_object();

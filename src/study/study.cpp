@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "kernel/linalg/small_vector.h"
+#include "linstab/deck.h"
 #include "linstab/derivatives.h"
 #include "linstab/model.h"
 #include "linstab/study.h"
@@ -39,10 +40,8 @@ std::string checked_name(const std::string& given) {
   for (char ch : given)
     if (!std::isspace(static_cast<unsigned char>(ch)))
       name += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  static const char* const kSwitches[] = {"IEIG", "INFO1", "INFO2", "IDATA"};
-  for (const char* s : kSwitches)
-    if (name == s)
-      throw StudyError(name + " is a switch, not a value: a study varies deck values only");
+  if (find_switch(name) != nullptr)
+    throw StudyError(name + " is a switch, not a value: a study varies deck values only");
   try {
     (void)Deck{}.get(name);
   } catch (const DeckFieldError& e) {
