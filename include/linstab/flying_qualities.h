@@ -134,7 +134,7 @@ struct PitchControl {
 
 // What the criteria need of the vehicle and its flight condition.
 struct VehicleInput {
-  double VT = 0;             // ft/s, reference speed
+  double speed_ft_s = 0;     // reference speed
   double a_alpha_alpha = 0;  // 1/s, d(alpha-dot)/d(alpha) of the system matrix
   bool buoyant = false;      // a buoyant vehicle: the airplane criteria do not apply
   double a_alpha_q = 1;      // d(alpha-dot)/dq

@@ -340,12 +340,12 @@ AccelerationSensitivity acceleration_sensitivity_of(const VehicleInput& v) {
     out.from_pitch_control = true;
     out.method = "n/alpha from a step of the " + v.pitch_control->name +
                  " at constant speed (short-period reduction)";
-    out.value = den != 0.0 ? v.VT / kGravity * (bq * v.a_alpha_alpha - ba * v.a_q_alpha) / den
+    out.value = den != 0.0 ? v.speed_ft_s / kGravity * (bq * v.a_alpha_alpha - ba * v.a_q_alpha) / den
                            : std::nan("");
     return out;
   }
   out.method = "n/alpha = -VT a_alpha_alpha / g";
-  out.value = -v.VT * v.a_alpha_alpha / kGravity;
+  out.value = -v.speed_ft_s * v.a_alpha_alpha / kGravity;
   return out;
 }
 

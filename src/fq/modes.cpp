@@ -66,7 +66,7 @@ std::vector<ModeInput> mode_inputs(const std::vector<Mode>& modes,
 
 VehicleInput vehicle_input(double speed_ft_s, const Matrix8& A, bool buoyant) {
   VehicleInput v;
-  v.VT = speed_ft_s;
+  v.speed_ft_s = speed_ft_s;
   v.a_alpha_alpha = A(1, 1);
   v.a_alpha_q = A(1, 2);
   v.a_q_alpha = A(2, 1);

@@ -11,15 +11,15 @@ namespace response {
 
 ReferenceCondition reference_condition(const LinearModel& model) {
   ReferenceCondition ref;
-  ref.VT = model.flight.speed_ft_s;
-  ref.B = model.scales.span_ft;
-  ref.CBAR = model.scales.chord_ft;
-  ref.ALPHA = model.flight.alpha_rad;
-  ref.BETA = model.flight.beta_rad;
-  ref.THETA = model.flight.theta_rad;
-  ref.PHI = model.flight.phi_rad;
-  ref.Q = model.flight.pitch_rate_rad_s;
-  ref.R = model.flight.yaw_rate_rad_s;
+  ref.speed_ft_s = model.flight.speed_ft_s;
+  ref.span_ft = model.scales.span_ft;
+  ref.chord_ft = model.scales.chord_ft;
+  ref.alpha_rad = model.flight.alpha_rad;
+  ref.beta_rad = model.flight.beta_rad;
+  ref.theta_rad = model.flight.theta_rad;
+  ref.phi_rad = model.flight.phi_rad;
+  ref.pitch_rate_rad_s = model.flight.pitch_rate_rad_s;
+  ref.yaw_rate_rad_s = model.flight.yaw_rate_rad_s;
   return ref;
 }
 

@@ -51,20 +51,20 @@ std::string_view shown_unit(int state, UnitSystem units = UnitSystem::US);
 // reference lengths that make the eigenvectors dimensionless and the
 // attitude that the flight-path angle and the heading kinematics need.
 struct ReferenceCondition {
-  double VT = 1;     // ft/s, total speed
-  double B = 0;      // ft, span: reference length of the roll and yaw rates
-  double CBAR = 0;   // ft, chord: reference length of the pitch rate
-  double ALPHA = 0;  // rad, angle of attack
-  double BETA = 0;   // rad, sideslip angle
-  double THETA = 0;  // rad, pitch attitude
-  double PHI = 0;    // rad, bank angle
-  double Q = 0;      // rad/s, steady pitch rate
-  double R = 0;      // rad/s, steady yaw rate
+  double speed_ft_s = 1;        // total speed
+  double span_ft = 0;           // reference length of the roll and yaw rates
+  double chord_ft = 0;          // reference length of the pitch rate
+  double alpha_rad = 0;         // angle of attack
+  double beta_rad = 0;          // sideslip angle
+  double theta_rad = 0;         // pitch attitude
+  double phi_rad = 0;           // bank angle
+  double pitch_rate_rad_s = 0;  // steady pitch rate
+  double yaw_rate_rad_s = 0;    // steady yaw rate
 };
 
-// The weights that make a state dimensionless: 1/VT for V, 1 for the
-// angles, CBAR/(2 VT) for Q, B/(2 VT) for P and R (a missing or unusable
-// reference length weighs 1).
+// The weights that make a state dimensionless: 1/speed for V, 1 for the
+// angles, chord/(2 speed) for Q, span/(2 speed) for P and R (a missing or
+// unusable reference length weighs 1).
 std::array<double, 8> dimensionless_weights(const ReferenceCondition& ref);
 
 // Linear outputs derived from the state about the reference attitude.  The

@@ -58,17 +58,17 @@ std::string_view shown_unit(int state, UnitSystem units) {
 
 std::array<double, 8> dimensionless_weights(const ReferenceCondition& ref) {
   ModeScales sc;
-  sc.speed_ft_s = ref.VT;
-  sc.span_ft = ref.B;
-  sc.chord_ft = ref.CBAR;
+  sc.speed_ft_s = ref.speed_ft_s;
+  sc.span_ft = ref.span_ft;
+  sc.chord_ft = ref.chord_ft;
   return state_weights(sc);
 }
 
 DerivedOutputs derived_outputs(const ReferenceCondition& ref) {
-  const double sa = std::sin(ref.ALPHA), ca = std::cos(ref.ALPHA);
-  const double sb = std::sin(ref.BETA), cb = std::cos(ref.BETA);
-  const double st = std::sin(ref.THETA), ct = std::cos(ref.THETA);
-  const double sp = std::sin(ref.PHI), cp = std::cos(ref.PHI);
+  const double sa = std::sin(ref.alpha_rad), ca = std::cos(ref.alpha_rad);
+  const double sb = std::sin(ref.beta_rad), cb = std::cos(ref.beta_rad);
+  const double st = std::sin(ref.theta_rad), ct = std::cos(ref.theta_rad);
+  const double sp = std::sin(ref.phi_rad), cp = std::cos(ref.phi_rad);
   DerivedOutputs d;
 
   // Flight-path angle: d(sin gamma) / cos(gamma) at the reference.
@@ -88,8 +88,8 @@ DerivedOutputs derived_outputs(const ReferenceCondition& ref) {
     StateRow h = StateRow::Zero();
     h(2) = sp / ct;
     h(6) = cp / ct;
-    h(7) = (ref.Q * cp - ref.R * sp) / ct;
-    h(3) = (ref.Q * sp + ref.R * cp) * st / (ct * ct);
+    h(7) = (ref.pitch_rate_rad_s * cp - ref.yaw_rate_rad_s * sp) / ct;
+    h(3) = (ref.pitch_rate_rad_s * sp + ref.yaw_rate_rad_s * cp) * st / (ct * ct);
     if (h.allFinite()) d.heading_rate = h;
   }
   return d;

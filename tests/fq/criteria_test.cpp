@@ -47,7 +47,7 @@ ModeInput real_root(ModeKind kind, double lambda) {
 // A vehicle at VT with the ALPHA row's d(alpha-dot)/d(alpha).
 VehicleInput vehicle_at(double VT, double a_alpha_alpha) {
   VehicleInput v;
-  v.VT = VT;
+  v.speed_ft_s = VT;
   v.a_alpha_alpha = a_alpha_alpha;
   return v;
 }

@@ -203,7 +203,7 @@ TEST(ModeShapes, NavionRatios) {
   const testing::ExampleModel m = testing::example_model("navion/navion.dat");
   const std::vector<response::ModeShape> shapes = response::mode_shapes(m.model.modes, m.model.reference);
   ASSERT_EQ(shapes.size(), 5u);
-  const double VT = m.model.reference.VT, g = 32.174;
+  const double VT = m.model.reference.speed_ft_s, g = 32.174;
   for (const response::ModeShape& s : shapes) {
     SCOPED_TRACE(s.name);
     double largest = 0;
@@ -213,7 +213,7 @@ TEST(ModeShapes, NavionRatios) {
     const response::ComplexVector v = response::eigenvector(m.model.A, s.eigenvalue);
     const std::complex<double> q_over_theta = s.components[2] / s.components[3];
     if (std::abs(v[3]) > 1e-6 * std::abs(v[2])) {
-      EXPECT_NEAR(std::abs(q_over_theta), std::abs(v[2] / v[3]) * m.model.reference.CBAR / (2 * VT), 1e-6);
+      EXPECT_NEAR(std::abs(q_over_theta), std::abs(v[2] / v[3]) * m.model.reference.chord_ft / (2 * VT), 1e-6);
     }
     const std::complex<double> lambda = s.eigenvalue;
     if (s.name == "Dutch roll") {
@@ -288,10 +288,10 @@ TEST(ResponseApi, SameAsTheBridgeBitForBit) {
       // The reference as the bridge forms it from the deck's values.
       A = model.A;
       ref = response::reference_condition(model);
-      EXPECT_EQ(ref.PHI, deck.bank_angle_deg * kDeg);
-      EXPECT_EQ(ref.THETA, deck.pitch_attitude_deg * kDeg);
-      EXPECT_EQ(ref.Q, c.pitch_rate);
-      EXPECT_EQ(ref.R, c.yaw_rate);
+      EXPECT_EQ(ref.phi_rad, deck.bank_angle_deg * kDeg);
+      EXPECT_EQ(ref.theta_rad, deck.pitch_attitude_deg * kDeg);
+      EXPECT_EQ(ref.pitch_rate_rad_s, c.pitch_rate);
+      EXPECT_EQ(ref.yaw_rate_rad_s, c.yaw_rate);
       modes = response::mode_inputs(model, modal);
     }
     ASSERT_TRUE(model.A == A);
@@ -444,7 +444,7 @@ TEST(ResponseOutputs, TableAndJson) {
   // Pitched to the vertical: no heading or flight-path column.
   response::ResponseCase up = c;
   response::ReferenceCondition vertical = m.model.reference;
-  vertical.THETA = 2 * std::atan(1.0);
+  vertical.theta_rad = 2 * std::atan(1.0);
   up.response = response::simulate(m.model.A, c.x0, c.grid.times(), vertical);
   EXPECT_EQ(response::response_csv(up).substr(0, response::response_csv(up).find('\n')),
             "time_s,V_ft_s,ALPHA_deg,Q_deg_s,THETA_deg,BETA_deg,P_deg_s,R_deg_s,PHI_deg");

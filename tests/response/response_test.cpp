@@ -172,19 +172,19 @@ TEST(Response, OverflowNamesWhatAndWhen) {
 // sideslipping, turning reference.
 TEST(Response, DerivedOutputsLineariseTheKinematics) {
   response::ReferenceCondition ref;
-  ref.ALPHA = 0.07;
-  ref.BETA = 0.03;
-  ref.THETA = 0.2;
-  ref.PHI = 0.5;
-  ref.Q = 0.02;
-  ref.R = 0.09;
+  ref.alpha_rad = 0.07;
+  ref.beta_rad = 0.03;
+  ref.theta_rad = 0.2;
+  ref.phi_rad = 0.5;
+  ref.pitch_rate_rad_s = 0.02;
+  ref.yaw_rate_rad_s = 0.09;
   auto gamma = [](const double* x) {
     const double a = x[1], b = x[4], th = x[3], ph = x[7];
     return std::asin(std::cos(a) * std::cos(b) * std::sin(th) -
                      (std::sin(b) * std::sin(ph) + std::sin(a) * std::cos(b) * std::cos(ph)) * std::cos(th));
   };
   auto psidot = [](const double* x) { return (x[2] * std::sin(x[7]) + x[6] * std::cos(x[7])) / std::cos(x[3]); };
-  const double x_ref[8] = {0, ref.ALPHA, ref.Q, ref.THETA, ref.BETA, 0, ref.R, ref.PHI};
+  const double x_ref[8] = {0, ref.alpha_rad, ref.pitch_rate_rad_s, ref.theta_rad, ref.beta_rad, 0, ref.yaw_rate_rad_s, ref.phi_rad};
   const response::DerivedOutputs d = response::derived_outputs(ref);
   ASSERT_TRUE(d.flight_path_angle && d.heading_rate);
   for (int i = 0; i < 8; ++i) {
@@ -198,14 +198,14 @@ TEST(Response, DerivedOutputsLineariseTheKinematics) {
   }
   // Wings level without sideslip: gamma = THETA - ALPHA, psi' = r / cos(THETA).
   response::ReferenceCondition level;
-  level.ALPHA = level.THETA = 0.05;
+  level.alpha_rad = level.theta_rad = 0.05;
   const response::DerivedOutputs l = response::derived_outputs(level);
   EXPECT_NEAR((*l.flight_path_angle)(3), 1.0, 1e-15);
   EXPECT_NEAR((*l.flight_path_angle)(1), -1.0, 1e-15);
   EXPECT_NEAR((*l.heading_rate)(6), 1.0 / std::cos(0.05), 1e-15);
   // Pitched to the vertical: neither is defined.
   response::ReferenceCondition vertical;
-  vertical.THETA = 2 * std::atan(1.0);
+  vertical.theta_rad = 2 * std::atan(1.0);
   const response::DerivedOutputs v = response::derived_outputs(vertical);
   EXPECT_FALSE(v.flight_path_angle);
   EXPECT_FALSE(v.heading_rate);
