@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -164,6 +165,7 @@ inline std::string check_cli(std::string_view bytes, const std::filesystem::path
   std::vector<std::string> decks;
   std::vector<std::string> inputs;  // the other files the run reads
   std::vector<std::string> named_outside;
+  std::vector<std::string> named_here;  // files in the folder an option names as outputs
   bool options = true;
   for (std::size_t k = 1; k < args.size(); ++k) {
     const std::string& a = args[k];
@@ -178,6 +180,7 @@ inline std::string check_cli(std::string_view bytes, const std::filesystem::path
         named_outside.push_back(args[k + 1].substr(11));
         named_outside.push_back(args[k + 1].substr(11) + ".failed");
       }
+      if (k + 1 < args.size() && a != "-o") named_here.push_back(args[k + 1]);
       ++k;
     } else if (!options || a.empty() || a[0] != '-' || a == "-") {
       decks.push_back(a);
@@ -252,6 +255,11 @@ inline std::string check_cli(std::string_view bytes, const std::filesystem::path
       const std::string s6 = std::string(folder) + "STAB6.DAT", s8 = std::string(folder) + "STAB8.DAT";
       if (after.count(s8) == 0 || (before.count(s8) && before.at(s8) == after.at(s8))) continue;
       if (after.at(s8).rfind("file:", 0) != 0) continue;
+      // A report's name given to another output (--json STAB8.DAT beside
+      // -o out) holds that output, not a report.
+      if (std::find(named_here.begin(), named_here.end(), s8) != named_here.end() ||
+          std::find(named_here.begin(), named_here.end(), s6) != named_here.end())
+        continue;
       const std::string got6 = after.count(s6) ? after.at(s6) : "", got8 = after.at(s8);
       const bool from_plain = got6 == "file:" + plain.echo_report && got8 == "file:" + plain.report;
       const bool from_legacy = got6 == "file:" + legacy.echo_report && got8 == "file:" + legacy.report;
