@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -143,20 +144,71 @@ void check_mode_number(const std::string& spec) {
                   "a whole number from 1 to 8"};
 }
 
-// The values given to the options, by long name; a switch has one empty
-// value per time it is given.
 using Given = std::map<std::string, std::vector<std::string>>;
 
-// Reads the command line into `given` and the deck names into `decks`.
-// Throws Refusal.
-void parse_arguments(int argc, char** argv, Given& given, std::vector<std::string>& decks) {
+// Every option of the table, with no value yet.
+Given no_options() {
+  Given given;
+  for (const OptionDef& o : option_defs()) given[o.name];
+  return given;
+}
+
+// The command line read with the option table alone, when every word is a
+// whole option ("--NAME", "--NAME=VALUE", "-o", "-q", "-h"), the value that
+// follows one, "--" or a deck.  nullopt when a word needs the parser
+// library (see ArgumentReader).  The names are checked already.
+std::optional<Arguments> read_by_table(int argc, char** argv) {
+  Arguments args{no_options(), {}, {}};
+  const auto add = [&args](const OptionDef& o, std::string value) {
+    std::vector<std::string>& values = args.options[o.name];
+    if (o.value != nullptr)
+      values.push_back(std::move(value));
+    else if (values.empty())
+      values.emplace_back();  // a switch has one value however often it is given
+  };
+  bool decks_only = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (decks_only || a.size() < 2 || a[0] != '-') {
+      // The library reads "[A,B]" as two decks.
+      if (a.size() >= 2 && a.front() == '[' && a.back() == ']') return std::nullopt;
+      args.decks.emplace_back(a);
+      continue;
+    }
+    if (a == "--") {
+      decks_only = true;
+      continue;
+    }
+    const bool long_form = a[1] == '-';
+    if (!long_form && a.size() > 2) return std::nullopt;  // "-qo", "-oDIR"
+    const std::size_t eq = long_form ? a.find('=') : std::string_view::npos;
+    const OptionDef* o = find_option(a.substr(0, eq));
+    if (o == nullptr) return std::nullopt;
+    if (eq != std::string_view::npos) {
+      // "--NAME=" takes the next word as its value in the library.
+      if (o->value == nullptr || eq + 1 == a.size()) return std::nullopt;
+      add(*o, std::string(a.substr(eq + 1)));
+    } else if (o->value == nullptr) {
+      add(*o, "");
+    } else {
+      if (i + 1 >= argc) return std::nullopt;
+      add(*o, argv[++i]);
+    }
+  }
+  return args;
+}
+
+// The command line read by the parser library, its options registered from
+// the table.
+Arguments read_by_library(int argc, char** argv) {
+  Arguments args{no_options(), {}, {}};
   CLI::App app{"linstab", "linstab"};
   app.set_help_flag();
   app.allow_windows_style_options(false);
-  app.add_option("DECK", decks);
+  app.add_option("DECK", args.decks);
   for (const OptionDef& o : option_defs()) {
     std::string names = o.short_name != nullptr ? std::string(o.short_name) + "," + o.name : o.name;
-    std::vector<std::string>& values = given[o.name];
+    std::vector<std::string>& values = args.options[o.name];
     if (o.value == nullptr) {
       app.add_flag_callback(names, [&values] { values.emplace_back(); });
     } else {
@@ -167,9 +219,21 @@ void parse_arguments(int argc, char** argv, Given& given, std::vector<std::strin
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    throw Refusal{e.what()};
+    args.refusal = e.what();
   }
+  return args;
 }
+
+}  // namespace
+
+std::optional<Arguments> read_arguments(int argc, char** argv, ArgumentReader how) {
+  if (std::string bad = check_option_names(argc, argv); !bad.empty())
+    return Arguments{no_options(), {}, std::move(bad)};
+  if (how == ArgumentReader::Table) return read_by_table(argc, argv);
+  return read_by_library(argc, argv);
+}
+
+namespace {
 
 // The value of a non-repeatable option given at most once.
 const std::string* single(const Given& given, const char* name) {
@@ -428,10 +492,14 @@ Parsed parse_command_line(int argc, char** argv) {
     return Parsed{std::nullopt, recio::kIoFailureExitStatus};
   };
   try {
-    if (const std::string bad = check_option_names(argc, argv); !bad.empty()) throw Refusal{bad};
-    Given given;
-    std::vector<std::string> decks;
-    parse_arguments(argc, argv, given, decks);
+    // The parser library only where the table cannot read the words: its
+    // registration of the whole table costs more than the rest of a run's
+    // start-up.
+    std::optional<Arguments> args = read_arguments(argc, argv, ArgumentReader::Table);
+    if (!args) args = read_arguments(argc, argv, ArgumentReader::Library);
+    if (!args->refusal.empty()) throw Refusal{args->refusal};
+    const Given& given = args->options;
+    std::vector<std::string>& decks = args->decks;
     if (has(given, "--help")) return show(help_text(), "the help");
     if (has(given, "--version")) return show(std::string("linstab ") + kVersion + "\n", "the version");
     if (has(given, "--list-names")) return show(deck_names_text(), "the deck names");

@@ -2,8 +2,10 @@
 // before anything is read or written.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/controls_cli.h"
 #include "app/derivatives_cli.h"
@@ -62,5 +64,21 @@ struct Parsed {
   int status = 0;
 };
 Parsed parse_command_line(int argc, char** argv);
+
+// The words of a command line as given, before their values are checked.
+struct Arguments {
+  // Every option by its long name, with its values in the order given (a
+  // switch given: one empty value).
+  std::map<std::string, std::vector<std::string>> options;
+  std::vector<std::string> decks;
+  std::string refusal;  // why the words are refused ("" when they are not)
+};
+// How the words are read: Table, by the option table alone, gives nullopt
+// for a command line with a word it leaves to the parser library (a cluster
+// of short options "-qo", a value joined to a short option "-oDIR", "--NAME="
+// with nothing after the '=', a deck written as a list "[A,B]"); Library
+// reads every command line.  Both read a command line Table reads alike.
+enum class ArgumentReader { Table, Library };
+std::optional<Arguments> read_arguments(int argc, char** argv, ArgumentReader how);
 
 }  // namespace linstab::cli

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "app/settings.h"
 #include "linstab/run.h"
 #include "output/output.h"
 
@@ -217,6 +218,15 @@ inline std::string check_cli(std::string_view bytes, const std::filesystem::path
   what += "(status " + std::to_string(status) + ", layout " + std::to_string(layout) + "): ";
   const auto after = snapshot(dir);
   if (status < 0 || status > 2) return what + "unexpected status";
+  // The option table reads the words as the parser library does, where it
+  // reads them at all.
+  const int argc = static_cast<int>(argv.size());
+  if (const auto table = cli::read_arguments(argc, argv.data(), cli::ArgumentReader::Table)) {
+    const auto library = cli::read_arguments(argc, argv.data(), cli::ArgumentReader::Library);
+    if (table->options != library->options || table->decks != library->decks ||
+        table->refusal != library->refusal)
+      return what + "the option table reads the words otherwise than the parser library";
+  }
   auto outside_after = snapshot(outside);
   auto outside_expected = outside_before;
   for (const std::string& n : named_outside) {

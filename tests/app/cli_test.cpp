@@ -5,12 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/cli.h"
+#include "app/settings.h"
 #include "linstab/run.h"
 #include "output/output.h"
 #include "output_util.h"
@@ -313,6 +315,58 @@ TEST(CommandLine, BadArgumentsSayWhatIsWrong) {
   ScratchDir dir;
   fs::copy_file(navion_deck(), dir.path() / "--sumary");
   EXPECT_EQ(run_linstab(dir.path(), "-q --plot p.SVG -- --sumary").status, 0);
+}
+
+// The option table reads the words of a command line as the parser library
+// does, or leaves them to it: the same options, values, decks and refusal
+// either way.
+TEST(CommandLine, TableReadsWordsAsTheLibraryDoes) {
+  struct Case {
+    std::vector<std::string> words;
+    bool table_reads;  // else it leaves them to the library
+  };
+  const Case cases[] = {
+      {{}, true},
+      {{"-q"}, true},
+      {{"-q", "--summary", "--json", "j.json", "--plot=p.svg", "a.dat", "b.dat"}, true},
+      // A value is the next word, whatever it looks like.
+      {{"--json", "--summary", "-o", "-q", "--table", "--", "--locus", "-"}, true},
+      {{"--vary", "QBAR=1:2:3", "--vary=VT=1,2", "-q", "-q", "--quiet"}, true},
+      // Decks between options, "-" and "" decks, everything after "--" a deck.
+      {{"x.dat", "-q", "-", "", "--", "--summary", "-o", "[a"}, true},
+      // Refused by the names before any reading.
+      {{"--sumary"}, true},
+      {{"--json"}, true},
+      {{"--quiet=1"}, true},
+      {{"-x"}, true},
+      // Left to the library.
+      {{"-qo", "."}, false},
+      {{"-o."}, false},
+      {{"-xyz"}, false},
+      {{"--json=", "j.json"}, false},
+      {{"--json="}, false},
+      {{"[a.dat,b.dat]"}, false},
+      {{"--", "[a.dat]"}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = c.words;
+    words.insert(words.begin(), "linstab");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    std::string shown;
+    for (const std::string& w : c.words) shown += "'" + w + "' ";
+    SCOPED_TRACE(shown);
+    const int argc = static_cast<int>(argv.size());
+    const std::optional<cli::Arguments> table = cli::read_arguments(argc, argv.data(), cli::ArgumentReader::Table);
+    const std::optional<cli::Arguments> library =
+        cli::read_arguments(argc, argv.data(), cli::ArgumentReader::Library);
+    ASSERT_TRUE(library.has_value());
+    ASSERT_EQ(table.has_value(), c.table_reads);
+    if (!table) continue;
+    EXPECT_EQ(table->options, library->options);
+    EXPECT_EQ(table->decks, library->decks);
+    EXPECT_EQ(table->refusal, library->refusal);
+  }
 }
 
 // Every option value is checked before anything is read or written: one
