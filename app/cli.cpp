@@ -41,6 +41,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The buffer of the study table's stream: a table of many cases is written
+// in writes of this size.
+constexpr std::size_t kTableBuffer = std::size_t{1} << 20;
+
 // Standard output of the run and the study's outputs: the progress lines,
 // the table streamed into its temporary (or to standard output), the
 // locus handed over to be written with the rest.
@@ -76,10 +80,10 @@ class RunStreams {
   int open_table(const std::string& path, OutputPlan& plan) {
     if (path.empty()) return 0;
     if (path == "-") {
-      table_buf_.emplace(1);
+      table_buf_.emplace(1, kTableBuffer);
     } else {
       try {
-        table_buf_.emplace(plan.outputs().open(path, recio::OutputSet::Keep::AsFailed));
+        table_buf_.emplace(plan.outputs().open(path, recio::OutputSet::Keep::AsFailed), kTableBuffer);
       } catch (const recio::OutputError& e) {
         std::cerr << "linstab: cannot write the --table file " << e.path() << ": " << e.detail()
                   << '\n';

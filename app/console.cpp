@@ -58,12 +58,12 @@ int FdBuf::sync() {
     const ssize_t n = ::write(fd_, p, static_cast<std::size_t>(pptr() - p));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      setp(buf_, buf_ + sizeof buf_);
+      reset();
       return -1;
     }
     p += n;
   }
-  setp(buf_, buf_ + sizeof buf_);
+  reset();
   return 0;
 }
 

@@ -2,9 +2,11 @@
 // failure, and the one form of a usage error.
 #pragma once
 
+#include <cstddef>
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace linstab::cli {
 
@@ -25,11 +27,13 @@ void console_failure(const char* what, int err);
 // diagnostic naming `what`.
 bool write_in_place(const std::string& path, const std::string& text, const char* what);
 
-// A stream buffer writing straight to a descriptor; a failed write leaves
-// its errno for the caller.
+// A stream buffer writing straight to a descriptor through a buffer of
+// `size` bytes; a failed write leaves its errno for the caller.  A study
+// table streams hundreds of megabytes: its buffer is large, so that it
+// takes few writes.
 class FdBuf : public std::streambuf {
  public:
-  explicit FdBuf(int fd) : fd_(fd) { setp(buf_, buf_ + sizeof buf_); }
+  explicit FdBuf(int fd, std::size_t size = 4096) : fd_(fd), buf_(size) { reset(); }
   ~FdBuf() override { sync(); }
   FdBuf(const FdBuf&) = delete;
   FdBuf& operator=(const FdBuf&) = delete;
@@ -39,8 +43,9 @@ class FdBuf : public std::streambuf {
   int sync() override;
 
  private:
+  void reset() { setp(buf_.data(), buf_.data() + buf_.size()); }
   int fd_;
-  char buf_[4096];
+  std::vector<char> buf_;
 };
 
 }  // namespace linstab::cli

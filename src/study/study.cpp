@@ -228,7 +228,6 @@ void ordered_parallel(std::uint64_t count, unsigned threads, std::size_t window,
   std::vector<Result> batch;
   try {
     while (emitted < count) {
-      batch.clear();
       {
         std::unique_lock<std::mutex> lk(m);
         for (Result& r : batch)
