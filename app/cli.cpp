@@ -276,7 +276,7 @@ class DeckRun {
     std::optional<response::Forcing> forcing;
     if (!run_controls(s_.controls, results_, s_.summary, put_output,
                       [this](const std::string& text) { print(text, "the transfer functions"); },
-                      forcing, json ? &controls_json_ : nullptr))
+                      forcing, json ? &control_analysis_ : nullptr))
       fail();
     // The dimensional derivatives: the table after the summary, the file, the JSON member.
     if (!run_derivatives(s_.derivatives, results_, s_.controls.controls_path, put_output,
@@ -287,7 +287,7 @@ class DeckRun {
       if (std::ostream* c = console()) *c << line << std::flush;
     };
     if (!write_responses(results_, s_.response, put_output, response_note, forcing,
-                         json ? &responses_json_ : nullptr))
+                         json ? &response_ : nullptr))
       fail();
   }
 
@@ -298,8 +298,8 @@ class DeckRun {
       content.schema = s_.json_schema;
       content.units = s_.units;
       content.verdicts = fq();
-      if (!controls_json_.is_null()) content.controls = &controls_json_;
-      if (!responses_json_.is_null()) content.responses = &responses_json_;
+      if (control_analysis_) content.controls = &*control_analysis_;
+      if (response_) content.response = &*response_;
       if (!envelope_json_.empty()) content.envelope = &envelope_json_;
       if (!derivatives_json_.empty()) content.derivatives = &derivatives_json_;
       const std::string text = output::results_json(results_, content);
@@ -324,8 +324,9 @@ class DeckRun {
   RunResult results_;
   int status_ = 0;
   std::optional<output::FlyingQualities> verdicts_;
-  // What the analyses add to the JSON results (null when they add nothing).
-  nlohmann::ordered_json controls_json_, responses_json_;
+  // What the analyses add to the JSON results (none when they add nothing).
+  std::optional<controls::ControlAnalysis> control_analysis_;
+  std::optional<ResponseRun> response_;
   std::string envelope_json_;  // the study's envelope verdict, JSON text ("" without a study)
   std::string derivatives_json_;  // the derivatives file, JSON text ("" none)
   // For the --html report: the pictures of the run and the study summary.

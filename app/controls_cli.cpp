@@ -9,6 +9,7 @@
 
 #include "app/options.h"
 #include "controls/report.h"
+#include "output/output.h"
 #include "linstab/controls.h"
 #include "linstab/linstab.h"
 
@@ -65,7 +66,8 @@ std::vector<controls::ModeMark> mode_marks(const RunResult& r) {
 bool run_controls(const ControlsOptions& o, const RunResult& results, bool summary,
                   const PutOutput& put,
                   const std::function<void(const std::string&)>& print,
-                  std::optional<response::Forcing>& forcing, nlohmann::ordered_json* json) {
+                  std::optional<response::Forcing>& forcing,
+                  std::optional<controls::ControlAnalysis>* analysis) {
   // A derivatives file's own controls act as a controls file does.
   const bool file_controls = results.derivatives && !results.derivatives->controls.empty();
   if (o.controls_path.empty() && o.statespace_path.empty() && !file_controls) return true;
@@ -84,27 +86,23 @@ bool run_controls(const ControlsOptions& o, const RunResult& results, bool summa
       for (std::size_t j = 0; j < inputs.names.size(); ++j) set.controls.push_back({inputs.names[j], inputs.units[j], {}, 0.0});
     std::vector<int> outputs;
     if (!o.outputs.empty()) parse_outputs(o.outputs, &outputs);
-    const controls::ControlAnalysis a =
+    controls::ControlAnalysis a =
         controls::analyse_controls(model, inputs, outputs, mode_marks(results), deck.title, set.file, o.units);
 
     if (summary && !set.controls.empty()) print(controls::transfer_function_summary(a));
     if (!o.statespace_path.empty()) {
       const std::string e = extension(o.statespace_path);
-      const std::string text = e == ".json" ? controls::state_space_json(a.ss, a.title)
-                                                  .dump(2, ' ', false,
-                                                        nlohmann::ordered_json::error_handler_t::replace) +
-                                              "\n"
+      const std::string text = e == ".json" ? output::state_space_json(a.ss, a.title)
                                : e == ".py" ? controls::state_space_python(a.ss, a.title)
                                             : controls::state_space_matlab(a.ss, a.title);
       put(o.statespace_path, text, "state space");
     }
-    std::vector<controls::FrequencyResponse> frequency;
     if (!o.bode_path.empty()) {
       const std::vector<controls::BodePair> pairs = controls::bode_pairs(a.ss, o.bode_pairs);
-      frequency = controls::frequency_responses(a, pairs);
-      put(o.bode_path, controls::bode_svg(a, frequency), "Bode plot");
+      a.frequency_responses = controls::frequency_responses(a, pairs);
+      put(o.bode_path, controls::bode_svg(a, a.frequency_responses), "Bode plot");
     }
-    if (json != nullptr) *json = controls::controls_json(a, frequency);
+    if (analysis != nullptr) *analysis = a;
     if (!o.inputs.empty()) {
       response::Forcing f;
       f.B = inputs.B;  // the response is computed in the model's units

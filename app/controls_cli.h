@@ -4,12 +4,12 @@
 #pragma once
 
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/response_cli.h"
+#include "controls/report.h"
 #include "linstab/flying_qualities.h"
 #include "linstab/run.h"
 #include "linstab/units.h"
@@ -37,13 +37,14 @@ inline bool forced(const ControlsOptions& o) { return !o.inputs.empty(); }
 
 // Runs the control analysis of a finished run as the options ask:
 // hands the transfer functions to `print` (the summary's stream, when
-// `summary`), the state space and the Bode plot to `put`, the JSON of the
-// control analysis to `json` (when given), and fills `forcing` with the
-// inputs of a forced response.  Returns false (after a diagnostic on
+// `summary`), the state space and the Bode plot to `put`, gives the
+// analysis back in `analysis` (when given: for the JSON results), and fills
+// `forcing` with the inputs of a forced response.  Returns false (after a diagnostic on
 // standard error) when something could not be read or made.
 bool run_controls(const ControlsOptions& o, const RunResult& results, bool summary, const PutOutput& put,
                   const std::function<void(const std::string&)>& print,
-                  std::optional<response::Forcing>& forcing, nlohmann::ordered_json* json);
+                  std::optional<response::Forcing>& forcing,
+                  std::optional<controls::ControlAnalysis>* analysis);
 
 // What the flying-qualities verdicts take from the controls file: the pitch
 // control of n/alpha and the roll performance.

@@ -11,7 +11,7 @@ namespace linstab::cli {
 
 bool write_responses(const RunResult& results, const ResponseOptions& o, const PutOutput& put,
                      const std::function<void(const std::string&)>& note,
-                     const std::optional<response::Forcing>& forcing, nlohmann::ordered_json* json) {
+                     const std::optional<response::Forcing>& forcing, std::optional<ResponseRun>* run) {
   if (o.spec.empty() && o.modes_path.empty() && !forcing) return true;
   if (!results.complete || !results.model) {
     std::cerr << "linstab: no time response or mode shapes: the run ended early\n";
@@ -21,39 +21,15 @@ bool write_responses(const RunResult& results, const ResponseOptions& o, const P
     const response::RunModel model = response::run_model(
         *results.model, results.modal ? &*results.modal : nullptr, results.deck.title);
     if (!o.spec.empty() || forcing) {
-      response::ResponseCase c;
-      c.title = model.title;
-      c.units = o.units;
-      if (!o.spec.empty()) c.initial = response::parse_initial_condition(o.spec);
-      if (o.spec.empty()) {
-        c.description = "rest";
-      } else if (c.initial.from_mode) {
-        const response::ModeInput& mode = response::find_mode(model.modes, c.initial.mode);
-        c.x0 = response::mode_start(model.A, mode, model.reference, c.initial.amplitude);
-        c.description = response::describe_mode_start(mode, c.x0);
-      } else {
-        c.x0 = c.initial.x0;
-        c.description = response::describe_state(c.x0, c.units);
-      }
-      // A forced response is judged by the motion its inputs excite as well.
-      const response::StateVector excited =
-          forcing ? response::excitation(*forcing, c.x0) : c.x0;
-      if (forcing)
-        c.description = response::describe_forcing(*forcing) +
-                        (o.spec.empty() ? "" : " from " + c.description);
-      const std::vector<double> parts =
-          response::participation(model.A, model.modes, excited, model.reference);
-      c.grid = response::choose_time_grid(
-          model.modes, parts, o.duration > 0 ? std::optional<double>(o.duration) : std::nullopt,
-          o.dt > 0 ? std::optional<double>(o.dt) : std::nullopt);
-      if (forcing && !(o.duration > 0)) c.grid = response::cover_inputs(c.grid, *forcing);
-      c.response = forcing ? response::simulate_forced(model.A, *forcing, c.x0, c.grid.times(),
-                                                       model.reference)
-                           : response::simulate(model.A, c.x0, c.grid.times(), model.reference);
-      note(response::response_note(c) + "\n");
+      response::ResponseCase c{model.title,
+                               response::respond(model, o.spec, forcing,
+                                                 o.duration > 0 ? std::optional<double>(o.duration) : std::nullopt,
+                                                 o.dt > 0 ? std::optional<double>(o.dt) : std::nullopt, o.units),
+                               o.units};
+      note(response::response_note(c.run) + "\n");
       if (!o.table_path.empty()) put(o.table_path, response::response_csv(c), "response table");
       if (!o.plot_path.empty()) put(o.plot_path, response::response_svg(c), "response plot");
-      if (json != nullptr) *json = nlohmann::ordered_json::array({response::response_json(c)});
+      if (run != nullptr) *run = std::move(c.run);
     }
     if (!o.modes_path.empty()) {
       const std::vector<response::ModeShape> shapes =

@@ -5,8 +5,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "linstab/response.h"
 #include "linstab/run.h"
 #include "linstab/units.h"
 #include "response/response.h"
@@ -32,11 +31,11 @@ using PutOutput = std::function<void(const std::string&, const std::string&, con
 // (the console, unless quiet).  Returns false (after a diagnostic on
 // standard error) when they could not be made.
 // A forced response (`forcing`, from --input) starts from rest or from the
-// --response perturbation.  With `json`, the response is also given as the
-// `responses` field of the JSON results (left null when there is none).
+// --response perturbation.  With `run`, the response is also given back
+// (for the JSON results; left empty when there is none).
 bool write_responses(const RunResult& results, const ResponseOptions& o, const PutOutput& put,
                      const std::function<void(const std::string&)>& note,
                      const std::optional<response::Forcing>& forcing,
-                     nlohmann::ordered_json* json = nullptr);
+                     std::optional<ResponseRun>* run = nullptr);
 
 }  // namespace linstab::cli

@@ -70,7 +70,7 @@ void BM_ResponseFromMode(benchmark::State& state) {
   const response::RunModel m = navion_model();
   for (auto _ : state) {
     response::ResponseCase c = response::response_case(m, "mode:dutch-roll");
-    benchmark::DoNotOptimize(c.response.states.data());
+    benchmark::DoNotOptimize(c.run.response.states.data());
   }
 }
 BENCHMARK(BM_ResponseFromMode);
@@ -90,12 +90,12 @@ void BM_ResponseTableAndPlot(benchmark::State& state) {
   const response::RunModel m = navion_model();
   response::ResponseCase c;
   c.title = m.title;
-  c.x0(4) = 0.0174533;
-  c.description = response::describe_state(c.x0);
-  c.grid.duration = 12;
-  c.grid.dt = 0.02;
-  c.grid.steps = 600;
-  c.response = response::simulate(m.A, c.x0, grid_600(), m.reference);
+  c.run.x0(4) = 0.0174533;
+  c.run.description = response::describe_state(c.run.x0);
+  c.run.duration = 12;
+  c.run.dt = 0.02;
+  c.run.steps = 600;
+  c.run.response = response::simulate(m.A, c.run.x0, grid_600(), m.reference);
   for (auto _ : state) {
     std::string csv = response::response_csv(c);
     std::string svg = response::response_svg(c);

@@ -27,7 +27,7 @@ set(allowed_response response plot records kernel/linalg linstab)
 set(allowed_controls controls response plot deck records kernel/linalg linstab)
 # The writers of a run's outputs sit on top of the library: they take its
 # one RunResult and every value derived from it.
-set(allowed_output output plot fq response records linstab)
+set(allowed_output output plot fq controls response records linstab)
 # Above the library: the program, the Python module, the examples.
 set(allowed_app app output controls response run records linstab)
 set(allowed_python/src python/src output response linstab)

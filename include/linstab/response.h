@@ -111,6 +111,7 @@ struct ResponseRequest {
 // The response with what it started from and the grid it was computed on.
 struct ResponseRun {
   Response response;
+  std::string initial;       // the initial condition as requested ("" from rest)
   StateVector x0 = StateVector::Zero();  // the initial state (ft/s, rad, rad/s)
   std::string description;   // "BETA = 1 deg", "elevator step 1 deg from rest", ...
   double duration = 0;       // s

@@ -1,6 +1,5 @@
 // Frequency responses of chosen input/output pairs: the log-spaced grid,
-// G(i w) from the state space itself, the frequency table for the JSON and
-// the Bode plot (magnitude and phase against frequency, the modes' natural
+// G(i w) from the state space itself, and the Bode plot (magnitude and phase against frequency, the modes' natural
 // frequencies marked).
 #include <algorithm>
 #include <cctype>
@@ -27,9 +26,6 @@ int state_index(const std::string& name) {
     if (lower(std::string(kStates[static_cast<std::size_t>(i)])) == lower(name)) return i;
   return -1;
 }
-
-Json finite(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
-
 
 }  // namespace
 }  // namespace linstab::controls
@@ -123,38 +119,6 @@ namespace linstab::controls {
 std::vector<FrequencyResponse> frequency_responses(const ControlAnalysis& a,
                                                    const std::vector<BodePair>& pairs) {
   return linstab::frequency_responses(a.ss, pairs);
-}
-
-Json frequency_responses_json(const std::vector<FrequencyResponse>& rs) {
-  Json a = Json::array();
-  for (const FrequencyResponse& r : rs) {
-    Json j = Json::object();
-    j["input"] = r.tf.input;
-    j["output"] = r.tf.output;
-    j["magnitude_unit"] = "dB of " + r.tf.output_unit + " per " + r.tf.input_unit;
-    Json w = Json::array(), m = Json::array(), p = Json::array();
-    for (std::size_t k = 0; k < r.frequency.size(); ++k) {
-      w.push_back(finite(r.frequency[k]));
-      m.push_back(finite(r.magnitude_db[k]));
-      p.push_back(finite(r.phase_deg[k]));
-    }
-    j["frequency_rad_s"] = std::move(w);
-    j["magnitude_db"] = std::move(m);
-    j["phase_deg"] = std::move(p);
-    a.push_back(std::move(j));
-  }
-  return a;
-}
-
-Json controls_json(const ControlAnalysis& a, const std::vector<FrequencyResponse>& r) {
-  Json j = Json::object();
-  j["file"] = a.controls_file;
-  j["state_space"] = state_space_json(a.ss, a.title);
-  Json tfs = Json::array();
-  for (const TransferFunction& tf : a.transfer_functions) tfs.push_back(transfer_function_json(tf));
-  j["transfer_functions"] = std::move(tfs);
-  j["frequency_responses"] = frequency_responses_json(r);
-  return j;
 }
 
 std::string bode_svg(const ControlAnalysis& a, const std::vector<FrequencyResponse>& rs) {

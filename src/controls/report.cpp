@@ -1,11 +1,10 @@
 // The transfer functions in factored form, and the state space written for
-// control tools: JSON, a numpy script and a MATLAB/Octave script.
+// control tools: a numpy script and a MATLAB/Octave script.
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "controls/report.h"
-#include "records/text.h"
 
 namespace linstab::controls {
 namespace {
@@ -21,10 +20,6 @@ std::string g4(double x) {
   if (x == 0.0) return "0";
   return fmt("%.4g", x);
 }
-
-Json finite(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
-
-Json complex_json(std::complex<double> z) { return Json{{"re", finite(z.real())}, {"im", finite(z.imag())}}; }
 
 std::string complex_text(std::complex<double> z) {
   if (z.imag() == 0.0) return g4(z.real());
@@ -46,33 +41,13 @@ std::string roots_text(const std::vector<std::complex<double>>& r) {
   return s.empty() ? "none" : s;
 }
 
-// The factors of a polynomial's roots: each real root, then each pair.
-struct Factor {
-  int order;          // 1 or 2
-  double a;           // order 1: (s + a)
-  double zeta, wn;    // order 2: (s^2 + 2 zeta wn s + wn^2)
-};
-
-std::vector<Factor> factors(const std::vector<std::complex<double>>& r) {
-  std::vector<Factor> f;
-  for (std::size_t i = 0; i < r.size(); ++i) {
-    if (r[i].imag() != 0.0 && i + 1 < r.size() && r[i + 1] == std::conj(r[i])) {
-      const double wn = std::abs(r[i]);
-      f.push_back({2, 0.0, wn > 0 ? -r[i].real() / wn : 0.0, wn});
-      ++i;
-    } else {
-      f.push_back({1, -r[i].real(), 0.0, 0.0});
-    }
-  }
-  return f;
-}
-
 std::string factor_text(const Factor& f) {
   if (f.order == 1) {
     if (f.a == 0.0) return "s";
     return std::string("(s ") + (f.a > 0 ? "+ " : "- ") + g4(std::fabs(f.a)) + ")";
   }
-  return "(s^2 + 2*" + g4(f.zeta) + "*" + g4(f.wn) + " s + " + g4(f.wn) + "^2)";
+  return "(s^2 + 2*" + g4(f.damping_ratio) + "*" + g4(f.natural_frequency) + " s + " +
+         g4(f.natural_frequency) + "^2)";
 }
 
 // "[1, 2, 3]" with every value in full precision, for scripts.
@@ -103,6 +78,21 @@ std::string trimmed(const std::string& s) {
 
 }  // namespace
 
+std::vector<Factor> factors(const FactoredPolynomial& p) {
+  const std::vector<std::complex<double>>& r = p.roots;
+  std::vector<Factor> f;
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    if (r[i].imag() != 0.0 && i + 1 < r.size() && r[i + 1] == std::conj(r[i])) {
+      const double wn = std::abs(r[i]);
+      f.push_back({2, 0.0, wn > 0 ? -r[i].real() / wn : 0.0, wn});
+      ++i;
+    } else {
+      f.push_back({1, -r[i].real(), 0.0, 0.0});
+    }
+  }
+  return f;
+}
+
 ControlAnalysis analyse_controls(const LinearModel& model, const InputMatrix& inputs,
                                  const std::vector<int>& outputs, const std::vector<ModeMark>& modes,
                                  std::string title, std::string controls_file, UnitSystem units) {
@@ -123,7 +113,7 @@ ControlAnalysis analyse_controls(const LinearModel& model, const InputMatrix& in
 std::string factored(const FactoredPolynomial& p) {
   if (p.gain == 0.0) return "0";
   std::string s = p.gain == 1.0 ? "" : g4(p.gain);
-  for (const Factor& f : factors(p.roots)) {
+  for (const Factor& f : factors(p)) {
     if (!s.empty()) s += ' ';
     s += factor_text(f);
   }
@@ -144,85 +134,15 @@ std::string transfer_function_summary(const ControlAnalysis& a) {
       s += "0 (the input does not reach this output)\n";
       continue;
     }
-    s += factored(tf.numerator) + " / [" + factored(tf.denominator) + "]\n";
+    s += factored(tf) + "\n";
     s += "      zeros " + roots_text(tf.numerator.roots) + "; poles " + roots_text(tf.denominator.roots);
     s += "; steady-state gain " + (tf.steady_state_gain ? g4(*tf.steady_state_gain) : std::string("none (pole at 0)")) + "\n";
   }
   return s;
 }
 
-Json transfer_function_json(const TransferFunction& tf) {
-  Json j = Json::object();
-  j["input"] = tf.input;
-  j["output"] = tf.output;
-  j["input_unit"] = tf.input_unit;
-  j["output_unit"] = tf.output_unit;
-  j["zero"] = tf.zero;
-  Json states = Json::array();
-  for (int k : tf.states) states.push_back(std::string(kStates[static_cast<std::size_t>(k)]));
-  j["states"] = std::move(states);
-  j["gain"] = finite(tf.numerator.gain);
-  j["relative_degree"] = tf.relative_degree;
-  j["steady_state_gain"] = tf.steady_state_gain ? finite(*tf.steady_state_gain) : Json(nullptr);
-  j["factored"] = factored(tf.numerator) + " / [" + factored(tf.denominator) + "]";
-  auto poly = [](const FactoredPolynomial& p) {
-    Json o = Json::object();
-    Json c = Json::array();
-    for (double x : p.coefficients) c.push_back(finite(x));
-    o["coefficients"] = std::move(c);
-    Json r = Json::array();
-    for (const auto& z : p.roots) r.push_back(complex_json(z));
-    o["roots"] = std::move(r);
-    Json f = Json::array();
-    for (const Factor& x : factors(p.roots)) {
-      if (x.order == 1)
-        f.push_back(Json{{"order", 1}, {"a", finite(x.a)}});
-      else
-        f.push_back(Json{{"order", 2}, {"damping_ratio", finite(x.zeta)}, {"natural_frequency_rad_s", finite(x.wn)}});
-    }
-    o["factors"] = std::move(f);
-    return o;
-  };
-  j["numerator"] = poly(tf.numerator);
-  j["denominator"] = poly(tf.denominator);
-  return j;
-}
-
-Json state_space_json(const StateSpace& ss, const std::string& title) {
-  auto rows = [](const auto& m) {
-    Json r = Json::array();
-    for (Eigen::Index i = 0; i < m.rows(); ++i) {
-      Json row = Json::array();
-      for (Eigen::Index k = 0; k < m.cols(); ++k) row.push_back(finite(m(i, k)));
-      r.push_back(std::move(row));
-    }
-    return r;
-  };
-  // The title and the control names come from the user's files: text the
-  // JSON library can carry (valid UTF-8), as in every other writer.
-  const auto safe = [](const std::vector<std::string>& names) {
-    Json a = Json::array();
-    for (const std::string& n : names) a.push_back(recio::xml_text(n));
-    return a;
-  };
-  Json j = Json::object();
-  j["title"] = recio::xml_text(trimmed(title));
-  Json states = Json::array(), units = Json::array();
-  for (int i = 0; i < 8; ++i) {
-    states.push_back(std::string(ss.states[static_cast<std::size_t>(i)]));
-    units.push_back(std::string(ss.units[static_cast<std::size_t>(i)]));
-  }
-  j["states"] = states;
-  j["state_units"] = units;
-  j["inputs"] = safe(ss.inputs);
-  j["input_units"] = safe(ss.input_units);
-  j["outputs"] = states;
-  j["output_units"] = units;
-  j["A"] = rows(ss.A);
-  j["B"] = rows(ss.B);
-  j["C"] = rows(ss.C);
-  j["D"] = rows(ss.D);
-  return j;
+std::string factored(const TransferFunction& tf) {
+  return factored(tf.numerator) + " / [" + factored(tf.denominator) + "]";
 }
 
 namespace {

@@ -1,20 +1,22 @@
-// The control analysis as text, JSON and pictures: the transfer functions
-// in factored form for the summary, the state space for control tools
-// (JSON, a numpy script, a MATLAB/Octave script), the frequency responses
-// and the Bode plot.  Plain values in, text out; the caller writes it.
+// The control analysis as text and pictures: the transfer functions in
+// factored form for the summary, the state space for control tools (a numpy
+// script, a MATLAB/Octave script), the frequency responses and the Bode
+// plot.  Plain values in, text out; the caller writes it (the JSON of these
+// values is the output writers').
 #pragma once
 
 #include <complex>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "linstab/controls.h"
 
 namespace linstab::controls {
 
-using Json = nlohmann::ordered_json;
+// The pairs and frequency responses of the public API.
+using linstab::bode_pairs;
+using linstab::BodePair;
+using linstab::FrequencyResponse;
 
 // A modal frequency to mark on the Bode plot.
 struct ModeMark {
@@ -29,6 +31,7 @@ struct ControlAnalysis {
   StateSpace ss;                         // A, B, C, D with names and units
   std::vector<TransferFunction> transfer_functions;  // every input to its outputs
   std::vector<ModeMark> modes;           // oscillatory and real modes, with their frequencies
+  std::vector<FrequencyResponse> frequency_responses;  // of the Bode plot's pairs (none without one)
 };
 
 // The analysis of a model with its inputs: the transfer functions of each
@@ -43,34 +46,30 @@ ControlAnalysis analyse_controls(const LinearModel& model, const InputMatrix& in
 // "-11.73 (s + 1.919)(s + 0.05219) s": gain and factors, a quadratic
 // factor written (s^2 + 2*zeta*wn s + wn^2) with its zeta and wn.
 std::string factored(const FactoredPolynomial& p);
+// The factors of a polynomial's roots: each real root (s + a), then each
+// pair (s^2 + 2 zeta wn s + wn^2), in the order of the roots.
+struct Factor {
+  int order = 1;                 // 1 or 2
+  double a = 0;                  // order 1
+  double damping_ratio = 0;      // order 2, zeta
+  double natural_frequency = 0;  // order 2, wn, rad/s
+};
+std::vector<Factor> factors(const FactoredPolynomial& p);
+// The transfer function as the summary writes it: "N / [D]", factored.
+std::string factored(const TransferFunction& tf);
 // The transfer-function section of the mode summary.
 std::string transfer_function_summary(const ControlAnalysis& a);
-// One transfer function as JSON: gain, factors, polynomials, poles, zeros.
-Json transfer_function_json(const TransferFunction& tf);
-
-// The state space: {"states": [...], "A": rows, "B": rows, ...}.
-Json state_space_json(const StateSpace& ss, const std::string& title);
 // A Python script that builds the model with numpy (and the state-space
 // object of the control-systems library when it is importable).
 std::string state_space_python(const StateSpace& ss, const std::string& title);
 // A MATLAB/Octave script: ss(A, B, C, D, 'StateName', ..., 'InputName', ...).
 std::string state_space_matlab(const StateSpace& ss, const std::string& title);
 
-// The pairs and frequency responses of the public API.
-using linstab::bode_pairs;
-using linstab::BodePair;
-using linstab::FrequencyResponse;
 // The frequency responses of the pairs of the analysis' state space
 // (linstab::frequency_responses).
 std::vector<FrequencyResponse> frequency_responses(const ControlAnalysis& a, const std::vector<BodePair>& pairs);
-// The frequency table for the JSON.
-Json frequency_responses_json(const std::vector<FrequencyResponse>& r);
 // The Bode plot: magnitude (dB) and phase (deg) against frequency (log),
 // one curve per pair, the modes' natural frequencies marked.
 std::string bode_svg(const ControlAnalysis& a, const std::vector<FrequencyResponse>& r);
-
-// Everything the JSON results gain with a controls file: the state space,
-// the transfer functions and the frequency responses (a `controls` field).
-Json controls_json(const ControlAnalysis& a, const std::vector<FrequencyResponse>& r);
 
 }  // namespace linstab::controls

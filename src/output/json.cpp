@@ -15,6 +15,7 @@
 
 #include "linstab/deck.h"
 #include "linstab/units.h"
+#include "output/json_analyses.h"
 #include "output/json_writer.h"
 #include "output/output.h"
 #include "records/text.h"
@@ -500,11 +501,14 @@ class ResultsWriter {
       w.key("mode_shapes");
       write_mode_shapes(w, output::mode_shapes(r));
     }
-    const auto dumped = [](const nlohmann::ordered_json& j) {
-      return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    };
-    if (c.controls != nullptr) w.key("controls").dumped(dumped(*c.controls));
-    if (c.responses != nullptr) w.key("responses").dumped(dumped(*c.responses));
+    if (c.controls != nullptr) {
+      w.key("controls");
+      write_controls(w, *c.controls);
+    }
+    if (c.response != nullptr) {
+      w.key("responses");
+      write_responses(w, *c.response, units);
+    }
     if (c.envelope != nullptr) w.key("envelope").dumped(*c.envelope);
     if (c.derivatives != nullptr) w.key("derivatives").dumped(*c.derivatives);
     w.end_object();

@@ -8,8 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "controls/report.h"
 #include "fq/fq.h"
 #include "linstab/response.h"
 #include "linstab/run.h"
@@ -62,8 +61,8 @@ std::string mode_summary(const RunResult& r, const FlyingQualities* fq = nullptr
 struct JsonContent {
   int schema = kSchemaVersion;                  // 2, or 1 for the earlier layout
   const FlyingQualities* verdicts = nullptr;    // `flying_qualities` and each mode's verdict
-  const nlohmann::ordered_json* controls = nullptr;   // `controls`, the control analysis
-  const nlohmann::ordered_json* responses = nullptr;  // `responses`, the time responses
+  const controls::ControlAnalysis* controls = nullptr;  // `controls`, the control analysis
+  const ResponseRun* response = nullptr;  // `responses`, the time response (its speed in `units`)
   const std::string* envelope = nullptr;  // `envelope`, a study's verdicts, JSON text as dump(2) prints it
   const std::string* derivatives = nullptr;  // `derivatives`: the derivatives file, JSON text
   UnitSystem units = UnitSystem::US;  // of the schema-2 layout (schema 1 is foot-slug-second)
@@ -74,6 +73,10 @@ struct JsonContent {
 std::string results_json(const RunResult& r, const JsonContent& content = {});
 // The `mode_shapes` array alone, as the JSON results hold it.
 std::string mode_shapes_json(const std::vector<ModeShape>& shapes);
+// The state space of --statespace FILE.json: the title, the names and
+// units of the states, inputs and outputs, and A, B, C, D row by row (the
+// `state_space` member of the JSON results' `controls`).
+std::string state_space_json(const StateSpace& ss, const std::string& title);
 
 // The s-plane plot of --plot, SVG text.
 std::string splane_svg(const RunResult& r, const FlyingQualities* fq = nullptr);

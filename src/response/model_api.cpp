@@ -73,20 +73,7 @@ RunModel run_model(const LinearModel& model, const ModalAnalysis* modal, std::st
 
 ResponseCase response_case(const RunModel& m, const std::string& spec, std::optional<double> duration,
                            std::optional<double> dt) {
-  ResponseCase c;
-  c.title = m.title;
-  c.initial = parse_initial_condition(spec);
-  if (c.initial.from_mode) {
-    const ModeInput& mode = find_mode(m.modes, c.initial.mode);
-    c.x0 = mode_start(m.A, mode, m.reference, c.initial.amplitude);
-    c.description = describe_mode_start(mode, c.x0);
-  } else {
-    c.x0 = c.initial.x0;
-    c.description = describe_state(c.x0);
-  }
-  c.grid = choose_time_grid(m.modes, participation(m.A, m.modes, c.x0, m.reference), duration, dt);
-  c.response = simulate(m.A, c.x0, c.grid.times(), m.reference);
-  return c;
+  return {m.title, respond(m, spec, std::nullopt, duration, dt), UnitSystem::US};
 }
 
 }  // namespace response

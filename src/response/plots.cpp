@@ -102,7 +102,7 @@ std::string polyline_points(const Response& r, int source, double x0, double w, 
 }  // namespace
 
 std::string response_svg(const ResponseCase& c) {
-  const Response& r = c.response;
+  const Response& r = c.run.response;
   std::vector<PanelSpec> panels = {
       {"Longitudinal: speed", shown_unit(0, c.units).data(), {{0, "V  speed", plot::colour(0)}}},
       {"Longitudinal: angles", "deg",
@@ -165,11 +165,11 @@ std::string response_svg(const ResponseCase& c) {
   g.text(kWidth / 2, 32, title.empty() ? "(untitled deck)" : title,
          "id=\"plot-title\" text-anchor=\"middle\" font-size=\"20\" font-weight=\"bold\"");
   const bool forced = !r.input_names.empty();
-  g.text(kWidth / 2, 56, (forced ? "Response to " : "Response from ") + c.description,
+  g.text(kWidth / 2, 56, (forced ? "Response to " : "Response from ") + c.run.description,
          "id=\"perturbation\" text-anchor=\"middle\" font-size=\"14\"");
   g.text(kWidth / 2, 76,
-         "duration " + plot::number(c.grid.duration, 4) + " s (" + c.grid.duration_rule + "), step " +
-             plot::number(c.grid.dt, 4) + " s (" + c.grid.step_rule + ")",
+         "duration " + plot::number(c.run.duration, 4) + " s (" + c.run.duration_rule + "), step " +
+             plot::number(c.run.dt, 4) + " s (" + c.run.step_rule + ")",
          "text-anchor=\"middle\" font-size=\"11\" fill=\"#555555\"");
   g.text(kWidth / 2, 92,
          forced ? "exact solution of x' = A x + B u for these piecewise-constant inputs; perturbations "

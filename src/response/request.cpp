@@ -1,19 +1,56 @@
-// A response as the command line asks for it (linstab::respond): the start
-// from its written form or a mode, the inputs, the grid and the simulation.
+// A response as the command line asks for it: the start from its written
+// form or a mode, the inputs, the grid and the simulation; and
+// linstab::respond, the same for a LinearModel.
 #include <stdexcept>
 
 #include "linstab/response.h"
 #include "response/response.h"
 
 namespace linstab {
+namespace response {
+
+ResponseRun respond(const RunModel& m, const std::string& initial, const std::optional<Forcing>& forcing,
+                    std::optional<double> duration, std::optional<double> dt, UnitSystem units) {
+  ResponseRun run;
+  run.initial = initial;
+  std::string start;
+  if (!initial.empty()) {
+    const InitialCondition ic = parse_initial_condition(initial);
+    if (ic.from_mode) {
+      const ModeInput& mode = find_mode(m.modes, ic.mode);
+      run.x0 = mode_start(m.A, mode, m.reference, ic.amplitude);
+      start = describe_mode_start(mode, run.x0);
+    } else {
+      run.x0 = ic.x0;
+      start = describe_state(run.x0, units);
+    }
+  }
+  run.description = forcing ? describe_forcing(*forcing) + (start.empty() ? "" : " from " + start) : start;
+  // A forced response is judged by the motion its inputs excite as well.
+  const StateVector excited = forcing ? excitation(*forcing, run.x0) : run.x0;
+  const std::vector<double> parts = participation(m.A, m.modes, excited, m.reference);
+  TimeGrid grid = choose_time_grid(m.modes, parts, duration, dt);
+  if (forcing && !duration) grid = cover_inputs(grid, *forcing);
+  run.response = forcing ? simulate_forced(m.A, *forcing, run.x0, grid.times(), m.reference)
+                         : simulate(m.A, run.x0, grid.times(), m.reference);
+  run.duration = grid.duration;
+  run.dt = grid.dt;
+  run.steps = grid.steps;
+  run.duration_rule = grid.duration_rule;
+  run.step_rule = grid.step_rule;
+  return run;
+}
+
+}  // namespace response
 
 ResponseRun respond(const LinearModel& model, const ModalAnalysis& modal,
                     const ResponseRequest& request) {
   if (request.initial.empty() && request.inputs.empty())
     throw std::invalid_argument("a response needs an initial condition, a mode or an input");
-  const response::ReferenceCondition ref = response::reference_condition(model);
-  const std::vector<response::ModeInput> modes = response::mode_inputs(model, modal);
-  const response::StateMatrix A = model.A;
+  response::RunModel m;
+  m.A = model.A;
+  m.reference = response::reference_condition(model);
+  m.modes = response::mode_inputs(model, modal);
 
   std::optional<response::Forcing> forcing;
   if (!request.inputs.empty()) {
@@ -25,35 +62,7 @@ ResponseRun respond(const LinearModel& model, const ModalAnalysis& modal,
       f.signals.push_back(response::parse_input_signal(spec, f.names, f.units));
     forcing = std::move(f);
   }
-
-  ResponseRun run;
-  std::string start;
-  if (!request.initial.empty()) {
-    const response::InitialCondition initial = response::parse_initial_condition(request.initial);
-    if (initial.from_mode) {
-      const response::ModeInput& mode = response::find_mode(modes, initial.mode);
-      run.x0 = response::mode_start(A, mode, ref, initial.amplitude);
-      start = response::describe_mode_start(mode, run.x0);
-    } else {
-      run.x0 = initial.x0;
-      start = response::describe_state(run.x0);
-    }
-  }
-  run.description = forcing ? response::describe_forcing(*forcing) + (start.empty() ? "" : " from " + start)
-                            : start;
-  // A forced response is judged by the motion its inputs excite as well.
-  const response::StateVector excited = forcing ? response::excitation(*forcing, run.x0) : run.x0;
-  const std::vector<double> parts = response::participation(A, modes, excited, ref);
-  response::TimeGrid grid = response::choose_time_grid(modes, parts, request.duration, request.dt);
-  if (forcing && !request.duration) grid = response::cover_inputs(grid, *forcing);
-  run.response = forcing ? response::simulate_forced(A, *forcing, run.x0, grid.times(), ref)
-                         : response::simulate(A, run.x0, grid.times(), ref);
-  run.duration = grid.duration;
-  run.dt = grid.dt;
-  run.steps = grid.steps;
-  run.duration_rule = grid.duration_rule;
-  run.step_rule = grid.step_rule;
-  return run;
+  return response::respond(m, request.initial, forcing, request.duration, request.dt);
 }
 
 }  // namespace linstab

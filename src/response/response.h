@@ -20,8 +20,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "linstab/response.h"
 #include "linstab/units.h"
 
@@ -31,7 +29,6 @@ using StateMatrix = Eigen::Matrix<double, 8, 8>;   // system matrix over kStateN
 using StateVector = Eigen::Matrix<double, 8, 1>;   // one state over kStateNames
 using StateRow = Eigen::Matrix<double, 1, 8>;      // a linear output of the state
 using ComplexVector = std::array<std::complex<double>, 8>;  // eigenvector over kStateNames
-using Json = nlohmann::ordered_json;
 
 // The states of the model, their units inside and their units as shown.
 inline constexpr std::array<const char*, 8> kStateNames = {"V",    "ALPHA", "Q", "THETA",
@@ -292,25 +289,25 @@ std::vector<ModeShape> mode_shapes(const std::vector<ModeInput>& modes, const Re
 std::string mode_shape_summary(const std::vector<ModeShape>& shapes);
 
 // ---------------------------------------------------------------------------
-// Presentation (text and JSON values; the caller writes them)
+// Presentation (text; the caller writes it)
 
-// A response with what it was started from, for the table, plot and JSON.
+// A response with what it was started from, for the table and the plot.
 struct ResponseCase {
-  std::string title;         // deck title
-  InitialCondition initial;  // as written
-  std::string description;   // "BETA = 1 deg" or "Dutch roll mode, largest angle BETA 1 deg"
-  StateVector x0 = StateVector::Zero();  // the initial state used
-  TimeGrid grid;
-  Response response;
-  UnitSystem units = UnitSystem::US;  // of the speed in the table, plot and JSON
+  std::string title;  // deck title
+  ResponseRun run;    // the response, its start and its grid
+  UnitSystem units = UnitSystem::US;  // of the speed in the table and the plot
 };
+
+// "V_ft_s" (or "V_m_s"), "ALPHA_deg", "Q_deg_s": the name of a state's
+// column in the table and the JSON, in the unit it is shown in.
+std::string state_column(int state, UnitSystem units = UnitSystem::US);
 
 // "BETA = 1 deg, P = 5.73 deg/s" from a state, the speed in `units`.
 std::string describe_state(const StateVector& x0, UnitSystem units = UnitSystem::US);
 // "Dutch roll mode, BETA 1 deg largest" from a mode start.
 std::string describe_mode_start(const ModeInput& mode, const StateVector& x0);
 // One line for the console: start, duration, step and their rules, the step error.
-std::string response_note(const ResponseCase& c);
+std::string response_note(const ResponseRun& r);
 
 // The table: time, the eight states (the speed in ft/s or m/s, angles in
 // deg, rates in deg/s), the flight-path angle and the heading change where
@@ -319,8 +316,6 @@ std::string response_csv(const ResponseCase& c);
 // The plot: stacked panels over time (speed; longitudinal angles; pitch
 // rate; lateral angles; lateral rates), SVG text.
 std::string response_svg(const ResponseCase& c);
-// One response as a JSON value (an element of the `responses` array).
-Json response_json(const ResponseCase& c);
 
 // The mode-shape diagrams: one phasor diagram per mode, SVG text.
 std::string mode_shapes_svg(const std::string& title, const std::vector<ModeShape>& shapes,
@@ -344,11 +339,18 @@ struct RunModel {
 // matrix is not finite.
 RunModel run_model(const LinearModel& model, const ModalAnalysis* modal, std::string title);
 
-// The response of the model from the initial condition `spec` (as
-// parse_initial_condition reads it) on the grid choose_time_grid gives for
-// the duration and step (default where not given).  Throws
-// std::invalid_argument for a bad initial condition, an unknown mode or a bad
-// grid.
+// The response of the model from the initial condition `initial` (as
+// parse_initial_condition reads it; "" from rest), forced by `forcing` when
+// given, on the grid choose_time_grid gives for the duration and step
+// (default where not given; a forced response's default grid covers its
+// inputs).  The start is described with the speed in `units`.  Throws
+// std::invalid_argument for a bad initial condition, an unknown mode or a
+// bad grid, std::overflow_error for a response that overflows.
+ResponseRun respond(const RunModel& m, const std::string& initial, const std::optional<Forcing>& forcing,
+                    std::optional<double> duration, std::optional<double> dt,
+                    UnitSystem units = UnitSystem::US);
+
+// The free response from `spec` as a case for the table and the plot.
 ResponseCase response_case(const RunModel& m, const std::string& spec, std::optional<double> duration = {},
                            std::optional<double> dt = {});
 

@@ -1,5 +1,5 @@
-// A response as text: its description, the console note, the CSV table and
-// the JSON value.  Angles are shown in degrees and rates in deg/s.
+// A response as text: its description, the console note and the CSV table.
+// Angles are shown in degrees and rates in deg/s.
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -13,22 +13,19 @@ namespace {
 
 constexpr double kRadToDeg = 180.0 / 3.14159265358979323846;
 
-// "V_ft_s" (or "V_m_s"), "ALPHA_deg", "Q_deg_s": the name of a state's column.
-std::string column(int s, UnitSystem units) {
-  std::string unit(shown_unit(s, units));
-  for (char& ch : unit)
-    if (ch == '/') ch = '_';
-  return std::string(kStateNames[static_cast<std::size_t>(s)]) + "_" + unit;
-}
-
-Json finite(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
-
 // "elevator_deg", "throttle_1": the name of an input's column.
 std::string input_column(const Response& r, std::size_t j) {
   return r.input_names[j] + "_" + r.input_units[j];
 }
 
 }  // namespace
+
+std::string state_column(int s, UnitSystem units) {
+  std::string unit(shown_unit(s, units));
+  for (char& ch : unit)
+    if (ch == '/') ch = '_';
+  return std::string(kStateNames[static_cast<std::size_t>(s)]) + "_" + unit;
+}
 
 std::string describe_state(const StateVector& x0, UnitSystem units) {
   std::string s;
@@ -51,20 +48,21 @@ std::string describe_mode_start(const ModeInput& mode, const StateVector& x0) {
   return mode.name + " mode shape (real part of its eigenvector)" + what;
 }
 
-std::string response_note(const ResponseCase& c) {
-  return std::string(c.response.input_names.empty() ? "response from " : "response to ") + c.description + ": duration " + fmt("%.6g", c.grid.duration) + " s (" +
-         c.grid.duration_rule + "), time step " + fmt("%.6g", c.grid.dt) + " s (" + c.grid.step_rule +
-         "), " + std::to_string(c.grid.steps) + " steps, step error " + fmt("%.2g", c.response.step_error);
+std::string response_note(const ResponseRun& r) {
+  return std::string(r.response.input_names.empty() ? "response from " : "response to ") + r.description +
+         ": duration " + fmt("%.6g", r.duration) + " s (" + r.duration_rule + "), time step " +
+         fmt("%.6g", r.dt) + " s (" + r.step_rule + "), " + std::to_string(r.steps) + " steps, step error " +
+         fmt("%.2g", r.response.step_error);
 }
 
 std::string response_csv(const ResponseCase& c) {
-  const Response& r = c.response;
+  const Response& r = c.run.response;
   const bool gamma = !r.flight_path_angle.empty();
   const bool heading = !r.heading.empty();
   std::string out = "time_s";
   for (int s = 0; s < 8; ++s) {
     out += ',';
-    out += column(s, c.units);
+    out += state_column(s, c.units);
   }
   if (gamma) out += ",gamma_deg";
   if (heading) out += ",heading_deg";
@@ -90,46 +88,6 @@ std::string response_csv(const ResponseCase& c) {
     out += '\n';
   }
   return out;
-}
-
-Json response_json(const ResponseCase& c) {
-  const Response& r = c.response;
-  Json j = Json::object();
-  j["initial_condition"] = c.initial.text;
-  j["description"] = c.description;
-  Json& x0 = j["initial_state"] = Json::object();
-  for (int s = 0; s < 8; ++s) x0[column(s, c.units)] = finite(c.x0(s) * shown_factor(s, c.units));
-  j["duration_s"] = c.grid.duration;
-  j["duration_rule"] = c.grid.duration_rule;
-  j["time_step_s"] = c.grid.dt;
-  j["time_step_rule"] = c.grid.step_rule;
-  j["steps"] = c.grid.steps;
-  j["step_error"] = finite(r.step_error);
-  Json& series = j["series"] = Json::object();
-  series["time_s"] = r.times;
-  for (int s = 0; s < 8; ++s) {
-    Json values = Json::array();
-    for (Eigen::Index k = 0; k < r.states.cols(); ++k) values.push_back(finite(r.states(s, k) * shown_factor(s, c.units)));
-    series[column(s, c.units)] = std::move(values);
-  }
-  auto degrees = [](const std::vector<double>& v) {
-    if (v.empty()) return Json(nullptr);
-    Json a = Json::array();
-    for (double x : v) a.push_back(finite(x * kRadToDeg));
-    return a;
-  };
-  series["gamma_deg"] = degrees(r.flight_path_angle);
-  series["heading_deg"] = degrees(r.heading);
-  if (!r.input_names.empty()) {
-    Json& inputs = j["inputs"] = Json::array();
-    for (std::size_t i = 0; i < r.input_names.size(); ++i) {
-      Json values = Json::array();
-      for (Eigen::Index k = 0; k < r.inputs.cols(); ++k)
-        values.push_back(finite(r.inputs(static_cast<Eigen::Index>(i), k)));
-      inputs.push_back(Json{{"name", r.input_names[i]}, {"unit", r.input_units[i]}, {"values", std::move(values)}});
-    }
-  }
-  return j;
 }
 
 }  // namespace linstab::response

@@ -16,6 +16,8 @@
 #include <nlohmann/json.hpp>
 
 #include "controls/report.h"
+#include "output/json_analyses.h"
+#include "output/output.h"
 #include "output_util.h"
 #include "golden_util.h"
 #include "linstab/controls.h"
@@ -130,7 +132,7 @@ TEST(StateSpaceExport, MatlabScriptHoldsTheModel) {
 
 TEST(StateSpaceExport, JsonHoldsNamesUnitsAndEveryElement) {
   const StateSpace& ss = navion().ss;
-  const auto j = nlohmann::json::parse(controls::state_space_json(ss, "T").dump());
+  const auto j = nlohmann::json::parse(output::state_space_json(ss, "T"));
   EXPECT_EQ(j["state_units"][1], "rad");
   EXPECT_EQ(j["inputs"][2], "rudder");
   EXPECT_EQ(j["B"][2][0].get<double>(), ss.B(2, 0));
@@ -286,7 +288,7 @@ TEST(FrequencyResponse, TableAndPlotOfThePairs) {
   const Navion& n = navion();
   // The modes marked: those whose natural frequency is a pole's modulus.
   const double sp = std::abs(transfer_function(n.ss, 0, 2).denominator.roots[0]);
-  const controls::ControlAnalysis a = controls::analyse_controls(
+  controls::ControlAnalysis a = controls::analyse_controls(
       n.model, build_inputs(n.deck, n.set), {}, {{"short period", sp}, {"Dutch roll", 2.396}}, "NAVION", "c.dat");
   const auto pairs = controls::bode_pairs(a.ss, "");
   ASSERT_EQ(pairs.size(), 3u);
@@ -308,7 +310,11 @@ TEST(FrequencyResponse, TableAndPlotOfThePairs) {
   EXPECT_NE(svg.find("data-pair=\"Q/elevator\""), std::string::npos);
   EXPECT_NE(svg.find("short period 3.57"), std::string::npos);
   EXPECT_EQ(svg.find("Dutch roll"), std::string::npos);  // not a mode of Q/elevator
-  const auto j = controls::controls_json(a, r);
+  a.frequency_responses = r;
+  std::string text;
+  output::JsonWriter w(text);
+  output::write_controls(w, a);
+  const auto j = nlohmann::json::parse(text);
   EXPECT_EQ(j["frequency_responses"][0]["frequency_rad_s"].size(), r[0].frequency.size());
   EXPECT_EQ(j["transfer_functions"].size(), 12u);
   for (const char* bad : {"elevator", "flap/Q", "elevator/X"}) EXPECT_THROW(controls::bode_pairs(a.ss, bad), std::invalid_argument);

@@ -21,6 +21,7 @@
 #include "plot/plot.h"
 #include "linstab/linstab.h"
 #include "linstab/response.h"
+#include "output/json_analyses.h"
 #include "output/output.h"
 #include "response/response.h"
 #include "response_util.h"
@@ -240,7 +241,7 @@ TEST(ModeShapes, NavionRatios) {
   EXPECT_NE(summary.find("  phugoid          |THETA/(V/VT)| = "), std::string::npos);
   EXPECT_NE(summary.find("  short period     |ALPHA/THETA| = "), std::string::npos);
 
-  const response::Json j = response::Json::parse(output::mode_shapes_json(shapes));
+  const nlohmann::ordered_json j = nlohmann::ordered_json::parse(output::mode_shapes_json(shapes));
   ASSERT_EQ(j.size(), 5u);
   for (const auto& s : j) {
     EXPECT_EQ(s["components"].size(), 8u);
@@ -413,10 +414,18 @@ response::ResponseCase make_case(const testing::ExampleModel& m, const std::stri
   return response::response_case(m.model, spec, T);
 }
 
+// The element of the JSON results' `responses` the writer makes of a case.
+nlohmann::json response_json(const response::ResponseCase& c) {
+  std::string out;
+  output::JsonWriter w(out);
+  output::write_responses(w, c.run, c.units);
+  return nlohmann::json::parse(out).at(0);
+}
+
 TEST(ResponseOutputs, TableAndJson) {
   const testing::ExampleModel m = testing::example_model("navion/navion.dat");
   const response::ResponseCase c = make_case(m, "BETA=1deg,P=0.1rad/s", 10.0);
-  EXPECT_EQ(c.description, "BETA = 1 deg, P = 5.73 deg/s");
+  EXPECT_EQ(c.run.description, "BETA = 1 deg, P = 5.73 deg/s");
   const std::string csv = response::response_csv(c);
   std::istringstream in(csv);
   std::string line;
@@ -426,29 +435,29 @@ TEST(ResponseOutputs, TableAndJson) {
   EXPECT_EQ(line, "0,0,0,0,0,1,5.729577951,0,0,0,0");
   int rows = 1;
   while (std::getline(in, line)) ++rows;
-  EXPECT_EQ(rows, c.grid.steps + 1);
+  EXPECT_EQ(rows, c.run.steps + 1);
   EXPECT_EQ(csv.find('\r'), std::string::npos);
 
-  const response::Json j = response::response_json(c);
+  const nlohmann::json j = response_json(c);
   EXPECT_EQ(j["initial_condition"], "BETA=1deg,P=0.1rad/s");
   EXPECT_DOUBLE_EQ(j["initial_state"]["P_deg_s"].get<double>(), 0.1 / kDeg);
   EXPECT_EQ(j["duration_s"], 10.0);
   EXPECT_EQ(j["duration_rule"], "given");
-  EXPECT_EQ(j["steps"], c.grid.steps);
+  EXPECT_EQ(j["steps"], c.run.steps);
   EXPECT_LT(j["step_error"].get<double>(), 1e-12);
   for (const char* k : {"time_s", "V_ft_s", "ALPHA_deg", "Q_deg_s", "THETA_deg", "BETA_deg", "P_deg_s", "R_deg_s",
                         "PHI_deg", "gamma_deg", "heading_deg"})
-    EXPECT_EQ(j["series"][k].size(), static_cast<std::size_t>(c.grid.steps + 1)) << k;
+    EXPECT_EQ(j["series"][k].size(), static_cast<std::size_t>(c.run.steps + 1)) << k;
   EXPECT_EQ(j["series"]["BETA_deg"][0], 1.0);
 
   // Pitched to the vertical: no heading or flight-path column.
   response::ResponseCase up = c;
   response::ReferenceCondition vertical = m.model.reference;
   vertical.theta_rad = 2 * std::atan(1.0);
-  up.response = response::simulate(m.model.A, c.x0, c.grid.times(), vertical);
+  up.run.response = response::simulate(m.model.A, c.run.x0, c.run.response.times, vertical);
   EXPECT_EQ(response::response_csv(up).substr(0, response::response_csv(up).find('\n')),
             "time_s,V_ft_s,ALPHA_deg,Q_deg_s,THETA_deg,BETA_deg,P_deg_s,R_deg_s,PHI_deg");
-  EXPECT_TRUE(response::response_json(up)["series"]["heading_deg"].is_null());
+  EXPECT_TRUE(response_json(up)["series"]["heading_deg"].is_null());
 }
 
 // A small well-formedness check: tags closed in order, no stray markup.
@@ -484,7 +493,7 @@ TEST(ResponseOutputs, Pictures) {
 
   // A long response keeps at most two points per pixel column.
   const response::ResponseCase beta = make_case(navion, "BETA=1deg");
-  ASSERT_GT(beta.grid.steps, 3000);
+  ASSERT_GT(beta.run.steps, 3000);
   const std::string long_svg = response::response_svg(beta);
   EXPECT_EQ(xml_problem(long_svg), "");
   EXPECT_LT(long_svg.size(), 200000u);

@@ -1,0 +1,216 @@
+// The members of the JSON results that the analyses beyond the run add: the
+// control analysis (`controls`: the state space, the transfer functions and
+// the frequency responses) and the time response (`responses`).  The state
+// space is also the whole of a --statespace FILE.json.
+#include <complex>
+#include <string>
+#include <vector>
+
+#include "output/json_analyses.h"
+#include "output/output.h"
+#include "plot/plot.h"
+#include "records/text.h"
+#include "response/response.h"
+
+namespace linstab::output {
+namespace {
+
+constexpr double kRadToDeg = 180.0 / 3.14159265358979323846;
+
+void complex_value(JsonWriter& w, std::complex<double> z) {
+  w.begin_object();
+  w.key("re").value(z.real());
+  w.key("im").value(z.imag());
+  w.end_object();
+}
+
+template <class M>
+void rows(JsonWriter& w, const M& m) {
+  w.begin_array();
+  for (Eigen::Index i = 0; i < m.rows(); ++i) {
+    w.begin_array();
+    for (Eigen::Index k = 0; k < m.cols(); ++k) w.value(m(i, k));
+    w.end_array();
+  }
+  w.end_array();
+}
+
+template <class Names>
+void names(JsonWriter& w, const Names& list) {
+  w.begin_array();
+  for (const auto& n : list) w.value(std::string_view(n));
+  w.end_array();
+}
+
+// Names from the user's files: text the JSON can carry (valid UTF-8), as
+// in every other writer.
+void user_names(JsonWriter& w, const std::vector<std::string>& list) {
+  w.begin_array();
+  for (const std::string& n : list) w.value(recio::xml_text(n));
+  w.end_array();
+}
+
+void polynomial(JsonWriter& w, const FactoredPolynomial& p) {
+  w.begin_object();
+  w.key("coefficients").begin_array();
+  for (double x : p.coefficients) w.value(x);
+  w.end_array();
+  w.key("roots").begin_array();
+  for (const std::complex<double>& z : p.roots) complex_value(w, z);
+  w.end_array();
+  w.key("factors").begin_array();
+  for (const controls::Factor& f : controls::factors(p)) {
+    w.begin_object();
+    w.key("order").value(f.order);
+    if (f.order == 1) {
+      w.key("a").value(f.a);
+    } else {
+      w.key("damping_ratio").value(f.damping_ratio);
+      w.key("natural_frequency_rad_s").value(f.natural_frequency);
+    }
+    w.end_object();
+  }
+  w.end_array();
+  w.end_object();
+}
+
+void transfer_function(JsonWriter& w, const TransferFunction& tf) {
+  w.begin_object();
+  w.key("input").value(tf.input);
+  w.key("output").value(tf.output);
+  w.key("input_unit").value(tf.input_unit);
+  w.key("output_unit").value(tf.output_unit);
+  w.key("zero").value(tf.zero);
+  w.key("states").begin_array();
+  for (int k : tf.states) w.value(kStates[static_cast<std::size_t>(k)]);
+  w.end_array();
+  w.key("gain").value(tf.numerator.gain);
+  w.key("relative_degree").value(tf.relative_degree);
+  w.key("steady_state_gain").value(tf.steady_state_gain);
+  w.key("factored").value(controls::factored(tf));
+  w.key("numerator");
+  polynomial(w, tf.numerator);
+  w.key("denominator");
+  polynomial(w, tf.denominator);
+  w.end_object();
+}
+
+void frequency_response(JsonWriter& w, const FrequencyResponse& r) {
+  w.begin_object();
+  w.key("input").value(r.tf.input);
+  w.key("output").value(r.tf.output);
+  w.key("magnitude_unit").value("dB of " + r.tf.output_unit + " per " + r.tf.input_unit);
+  const auto series = [&w](const char* name, const std::vector<double>& v) {
+    w.key(name).begin_array();
+    for (double x : v) w.value(x);
+    w.end_array();
+  };
+  series("frequency_rad_s", r.frequency);
+  series("magnitude_db", r.magnitude_db);
+  series("phase_deg", r.phase_deg);
+  w.end_object();
+}
+
+}  // namespace
+
+void write_state_space(JsonWriter& w, const StateSpace& ss, const std::string& title) {
+  w.begin_object();
+  w.key("title").value(recio::xml_text(plot::trimmed(title)));
+  w.key("states");
+  names(w, ss.states);
+  w.key("state_units");
+  names(w, ss.units);
+  w.key("inputs");
+  user_names(w, ss.inputs);
+  w.key("input_units");
+  user_names(w, ss.input_units);
+  w.key("outputs");
+  names(w, ss.states);
+  w.key("output_units");
+  names(w, ss.units);
+  w.key("A");
+  rows(w, ss.A);
+  w.key("B");
+  rows(w, ss.B);
+  w.key("C");
+  rows(w, ss.C);
+  w.key("D");
+  rows(w, ss.D);
+  w.end_object();
+}
+
+void write_controls(JsonWriter& w, const controls::ControlAnalysis& a) {
+  w.begin_object();
+  w.key("file").value(a.controls_file);
+  w.key("state_space");
+  write_state_space(w, a.ss, a.title);
+  w.key("transfer_functions").begin_array();
+  for (const TransferFunction& tf : a.transfer_functions) transfer_function(w, tf);
+  w.end_array();
+  w.key("frequency_responses").begin_array();
+  for (const FrequencyResponse& r : a.frequency_responses) frequency_response(w, r);
+  w.end_array();
+  w.end_object();
+}
+
+void write_responses(JsonWriter& w, const ResponseRun& run, UnitSystem units) {
+  const Response& r = run.response;
+  w.begin_array();
+  w.begin_object();
+  w.key("initial_condition").value(run.initial);
+  w.key("description").value(run.description);
+  w.key("initial_state").begin_object();
+  for (int s = 0; s < 8; ++s) w.key(response::state_column(s, units)).value(run.x0(s) * response::shown_factor(s, units));
+  w.end_object();
+  w.key("duration_s").value(run.duration);
+  w.key("duration_rule").value(run.duration_rule);
+  w.key("time_step_s").value(run.dt);
+  w.key("time_step_rule").value(run.step_rule);
+  w.key("steps").value(run.steps);
+  w.key("step_error").value(r.step_error);
+  w.key("series").begin_object();
+  w.key("time_s").begin_array();
+  for (double t : r.times) w.value(t);
+  w.end_array();
+  for (int s = 0; s < 8; ++s) {
+    const double factor = response::shown_factor(s, units);
+    w.key(response::state_column(s, units)).begin_array();
+    for (Eigen::Index k = 0; k < r.states.cols(); ++k) w.value(r.states(s, k) * factor);
+    w.end_array();
+  }
+  const auto degrees = [&w](const char* name, const std::vector<double>& v) {
+    w.key(name);
+    if (v.empty()) return w.null();
+    w.begin_array();
+    for (double x : v) w.value(x * kRadToDeg);
+    w.end_array();
+  };
+  degrees("gamma_deg", r.flight_path_angle);
+  degrees("heading_deg", r.heading);
+  w.end_object();
+  if (!r.input_names.empty()) {
+    w.key("inputs").begin_array();
+    for (std::size_t i = 0; i < r.input_names.size(); ++i) {
+      w.begin_object();
+      w.key("name").value(r.input_names[i]);
+      w.key("unit").value(r.input_units[i]);
+      w.key("values").begin_array();
+      for (Eigen::Index k = 0; k < r.inputs.cols(); ++k) w.value(r.inputs(static_cast<Eigen::Index>(i), k));
+      w.end_array();
+      w.end_object();
+    }
+    w.end_array();
+  }
+  w.end_object();
+  w.end_array();
+}
+
+std::string state_space_json(const StateSpace& ss, const std::string& title) {
+  std::string out;
+  JsonWriter w(out);
+  write_state_space(w, ss, title);
+  out += '\n';
+  return out;
+}
+
+}  // namespace linstab::output
