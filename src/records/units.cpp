@@ -112,7 +112,9 @@ void InputUnit::open_old(int unit, const std::filesystem::path& path, std::strin
   // Reads wait for data again, as they do on any file.
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  src_ = std::make_unique<Source>();
+  // Default-initialised: the chunk is not cleared (its pages are touched
+  // only as the deck fills them).
+  src_.reset(new Source);
   src_->fd = fd;
   src_->fifo = S_ISFIFO(st.st_mode);
 }
