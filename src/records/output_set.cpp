@@ -180,6 +180,7 @@ struct OutputSet::Entry {
   Keep keep = Keep::Discard;
   int folder = -1;    // index of the folder's lock (-1: none taken)
   // The commit's state of the entry.
+  std::string backup_name;     // the name the journal gives its backup (commit)
   std::string backup;          // the former target kept under this name
   bool backup_linked = false;  // the backup is a hard link (else the renamed target)
   bool renamed = false;        // the temporary is in place
@@ -475,28 +476,49 @@ bool sync_waits(int fd) {
 }  // namespace
 
 void OutputSet::commit() {
-  // Everything on disk first: a failure here leaves every target as it was.
-  // With several temporaries, each is fsynced on a thread of its own, so
-  // that their waits overlap (the file system commits them together); every
-  // one has been synced, and its result checked in order, before anything
-  // is renamed.
   std::vector<Entry*> pending;
   for (Entry& e : entries_)
     if (!e.temp.empty() && e.fd >= 0) pending.push_back(&e);
-  std::vector<int> sync_errors(pending.size(), 0);
-  auto sync = [&](std::size_t k) { sync_errors[k] = ::fsync(pending[k]->fd) == 0 ? 0 : errno; };
+  // The journal first names each former target's backup (or says there is
+  // none), so that its one sync joins those of the temporaries: every
+  // record the renames need is then on disk with the files.  A backup named
+  // but not yet made is one recovery finds missing and passes over.
+  {
+    Held held(watcher_);
+    for (Entry& e : entries_) {
+      if (e.temp.empty()) continue;
+      struct stat old {};
+      if (::lstat(e.target.c_str(), &old) != 0) {
+        e.backup_name.clear();
+        journal(e.folder, record({"N", e.target.filename().string(), base_name(e.temp)}));
+        continue;
+      }
+      e.backup_name = e.target.string() + "." + random_tag() + ".old";
+      journal(e.folder, record({"B", e.target.filename().string(), base_name(e.backup_name)}));
+    }
+  }
+  // Everything on disk first: a failure here leaves every target as it was.
+  // On a disk each file is synced on a thread of its own, so that the waits
+  // overlap (the file system commits them together); every one has been
+  // synced, and its result checked in order, before anything is renamed.
+  std::vector<int> fds;
+  for (const Entry* e : pending) fds.push_back(e->fd);
+  for (const Lock& l : locks_)
+    if (l.journal >= 0) fds.push_back(l.journal);
+  std::vector<int> sync_errors(fds.size(), 0);
+  auto sync = [&](std::size_t k) { sync_errors[k] = ::fsync(fds[k]) == 0 ? 0 : errno; };
   std::vector<std::thread> syncs;
-  if (pending.size() > 1 && sync_waits(pending.front()->fd)) {
-    syncs.reserve(pending.size() - 1);
+  if (fds.size() > 1 && sync_waits(fds.front())) {
+    syncs.reserve(fds.size() - 1);
     try {
-      for (std::size_t k = 1; k < pending.size(); ++k) syncs.emplace_back(sync, k);
+      for (std::size_t k = 1; k < fds.size(); ++k) syncs.emplace_back(sync, k);
     } catch (const std::system_error&) {
       // No thread to be had: the rest are synced here, one after another.
     }
   }
-  if (!pending.empty()) sync(0);
+  if (!fds.empty()) sync(0);
   for (std::thread& t : syncs) t.join();
-  for (std::size_t k = syncs.size() + 1; k < pending.size(); ++k) sync(k);
+  for (std::size_t k = syncs.size() + 1; k < fds.size(); ++k) sync(k);
   for (std::size_t k = 0; k < pending.size(); ++k) {
     Entry& e = *pending[k];
     if (sync_errors[k] != 0 && sync_errors[k] != EINVAL)
@@ -512,36 +534,45 @@ void OutputSet::commit() {
   Held held(watcher_);
   try {
     // The former targets kept: a hard link beside each (the target itself
-    // renamed where links cannot be made), recorded before any is replaced.
+    // renamed where links cannot be made), under the name the journal
+    // holds.  A name taken meanwhile, or a target gone, is journalled anew
+    // and synced before any target is replaced.
+    bool journalled_late = false;
     for (Entry& e : entries_) {
-      if (e.temp.empty()) continue;
-      struct stat old {};
-      if (::lstat(e.target.c_str(), &old) != 0) {
-        journal(e.folder, record({"N", e.target.filename().string(), base_name(e.temp)}));
-        continue;
-      }
+      if (e.temp.empty() || e.backup_name.empty()) continue;
+      std::string backup = std::move(e.backup_name);
       int err = EEXIST;
       for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-        std::string backup = e.target.string() + "." + random_tag() + ".old";
+        if (attempt > 0) {
+          backup = e.target.string() + "." + random_tag() + ".old";
+          journal(e.folder, record({"B", e.target.filename().string(), base_name(backup)}));
+          journalled_late = true;
+        }
         if (::linkat(AT_FDCWD, e.target.c_str(), AT_FDCWD, backup.c_str(), 0) == 0) {
-          e.backup = std::move(backup);
+          e.backup = backup;
           e.backup_linked = true;
           err = 0;
         } else if (errno != EEXIST &&
                    ::renameat2(AT_FDCWD, e.target.c_str(), AT_FDCWD, backup.c_str(), RENAME_NOREPLACE) == 0) {
-          e.backup = std::move(backup);
+          e.backup = backup;
           err = 0;
         } else {
           err = errno;
         }
       }
+      if (err == ENOENT) {
+        // The former target was removed during the run: nothing to keep.
+        journal(e.folder, record({"N", e.target.filename().string(), base_name(e.temp)}));
+        journalled_late = true;
+        continue;
+      }
       if (err != 0)
         throw OutputError(OutputError::Kind::Complete, e.shown,
                           "cannot keep the former file until the new one is in place: " + reason(err));
-      journal(e.folder, record({"B", e.target.filename().string(), base_name(e.backup)}));
     }
-    for (const Lock& l : locks_)
-      if (l.journal >= 0) (void)::fsync(l.journal);
+    if (journalled_late)
+      for (const Lock& l : locks_)
+        if (l.journal >= 0) (void)::fsync(l.journal);
     for (Entry& e : entries_) {
       if (e.temp.empty()) continue;
       // The folder removed or replaced during the run: the rename cannot

@@ -148,7 +148,8 @@ class OutputSet {
   // open() and write() in one.
   void put(const std::filesystem::path& target, std::string_view text, Keep keep = Keep::Discard);
 
-  // Syncs every temporary, then (the whole step held against
+  // Names each former target's backup in the journal, syncs every
+  // temporary and the journals together, then (the whole step held against
   // interruption) keeps each former target as a backup, renames each
   // temporary over its target, syncs the folders, removes the backups and
   // a <target>.failed left by an earlier failed run.  Throws OutputError

@@ -189,6 +189,12 @@ TEST(OutputSet, JournalOfAKilledRunIsRecovered) {
        {{"a.txt", "former a"}, {"b.txt", "former b"}},
        "was killed while it put its outputs in place: its former files were put back, and the 1 "
        "temporary file it left removed"},
+      {"killed as the backups were named in the journal, none made yet",
+       {"T", "a.txt.aaaaaa.tmp", "T", "c.txt.cccccc.tmp", "B", "a.txt", "a.txt.aaaaaa.old", "N", "c.txt",
+        "c.txt.cccccc.tmp"},
+       {{"a.txt", "former a"}, {"a.txt.aaaaaa.tmp", "new a"}, {"c.txt.cccccc.tmp", "new c"}},
+       {{"a.txt", "former a"}},
+       "the 2 temporary files it left removed"},
       {"killed as the commit completed",
        {"T", "a.txt.aaaaaa.tmp", "B", "a.txt", "a.txt.aaaaaa.old", "C"},
        {{"a.txt", "new a"}, {"a.txt.aaaaaa.old", "former a"}},
