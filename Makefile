@@ -32,7 +32,6 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	@scripts/deps.sh hyperfine
 	for b in $(BUILD)/bench_*; do $$b; done
 	bench/process.sh $(BUILD)
 

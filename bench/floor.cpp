@@ -9,8 +9,12 @@
 // they are written in place.  With --durable each is written the way a run
 // must make its outputs last: to a temporary beside it, the temporaries
 // synced (each on a thread of its own, so that their waits overlap), then
-// renamed over the files, then the folder synced.
+// renamed over the files, then the folder synced.  In a folder in memory
+// (tmpfs, ramfs), where a sync has nothing to wait for, they are synced one
+// after another, without the threads' start, as linstab does there.
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,9 +63,16 @@ bool write_durable(const std::vector<File>& files) {
     fds.push_back(fd);
   }
   std::vector<int> synced(fds.size(), -1);
+  struct statfs fs {};
+  const bool in_memory =
+      ::fstatfs(fds[0], &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC);
   std::vector<std::thread> threads;
-  for (std::size_t k = 1; k < fds.size(); ++k)
-    threads.emplace_back([&, k] { synced[k] = ::fsync(fds[k]); });
+  for (std::size_t k = 1; k < fds.size(); ++k) {
+    if (in_memory)
+      synced[k] = ::fsync(fds[k]);
+    else
+      threads.emplace_back([&, k] { synced[k] = ::fsync(fds[k]); });
+  }
   synced[0] = ::fsync(fds[0]);
   for (std::thread& t : threads) t.join();
   bool ok = true;
