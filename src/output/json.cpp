@@ -57,6 +57,14 @@ std::vector<Field> switches(const Deck& d) {
   return out;
 }
 
+// What became of the derivatives a deck gives directly (INFO2 = 2 or 3):
+// "applied" to the matrices, or "ignored" (--direct-input=ignore: read, not
+// applied); "none" for a deck that builds them up, or a derivatives file.
+std::string_view direct_input(const Deck& d) {
+  if (d.derivative_source != 2 && d.derivative_source != 3) return "none";
+  return d.direct.apply ? "applied" : "ignored";
+}
+
 // The factor of each state's unit in `units` (1 but for the speeds).
 std::array<double, 8> state_factors(const std::array<std::string_view, 8>& us_units, UnitSystem units) {
   std::array<double, 8> f{};
@@ -415,6 +423,7 @@ class ResultsWriter {
       w.key("title").value(recio::xml_text(d.title));
       w.key("switches");
       fields(switches(d));
+      if (s2) w.key("direct_input").value(direct_input(d));
       w.key("vehicle");
       fields({deck_value("B_ft", "span_ft", &Deck::span_ft, v.span_ft, "ft"),
               deck_value("CBAR_ft", "chord_ft", &Deck::chord_ft, v.chord_ft, "ft"),
@@ -439,9 +448,9 @@ class ResultsWriter {
       if (r.modal) modes(r.modal->modes, f);
       else modes({}, f);
     } else {
-      for (const char* k : {"title", "switches", "vehicle", "flight_condition", "matrices",
-                            "eigen_analysis", "modes"})
-        w.key(k).null();
+      for (const char* k : {"title", "switches", "direct_input", "vehicle", "flight_condition",
+                            "matrices", "eigen_analysis", "modes"})
+        if (s2 || std::string_view(k) != "direct_input") w.key(k).null();
     }
     if (f != nullptr) {
       w.key("flying_qualities").begin_object();

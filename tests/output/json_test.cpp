@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "linstab/derivatives.h"
 #include "linstab/run.h"
 #include "output/output.h"
 #include "output_util.h"
@@ -253,6 +254,42 @@ TEST(JsonSchema2, RenamedMembersHoldTheSameValues) {
   EXPECT_EQ(j2["matrices"]["system"]["rows"], j1["matrices"]["ATRANS"]["rows"]);
   EXPECT_EQ(j2["matrices"]["system"]["units"][1], "rad");
   EXPECT_EQ(j2["eigen_analysis"]["eigenvectors"][0]["components"][0]["unit"], "ft/s");
+}
+
+// `direct_input` says what became of the derivatives a deck gives directly:
+// applied, ignored on request, or none to apply (a build-up deck, a
+// derivatives file); null for a run that ended early, absent in schema 1.
+TEST(Json, DirectInputSaysWhetherTheDirectDerivativesWereApplied) {
+  const std::filesystem::path examples = testing::source_dir() / "examples";
+  RunOptions opt;
+  opt.reports_in_memory = true;
+  RunOptions ignore = opt;
+  ignore.ignore_direct_input = true;
+  const RunResult navion_run = navion();
+  const std::string file = derivatives_json(derivatives_of(*navion_run.model));
+  const struct {
+    const char* name;
+    RunResult run;
+    Json want;
+  } cases[] = {
+      {"build-up deck", navion_run, "none"},
+      {"INFO2 = 2", run_deck(examples / "direct-input" / "navion-uvw.dat", opt), "applied"},
+      {"INFO2 = 3", run_deck(examples / "direct-input" / "navion-alpha-beta.dat", opt), "applied"},
+      {"INFO2 = 2, --direct-input=ignore", run_deck(examples / "direct-input" / "navion-uvw.dat", ignore), "ignored"},
+      {"INFO2 = 3, --direct-input=ignore", run_deck(examples / "direct-input" / "navion-alpha-beta.dat", ignore),
+       "ignored"},
+      {"derivatives file", run_derivatives_text(file, opt), "none"},
+      {"ended early", run_deck_text("TOO SHORT\n", opt), nullptr},
+  };
+  SchemaCheck schema;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json j = Json::parse(output::results_json(c.run));
+    EXPECT_EQ(j.at("direct_input"), c.want);
+    EXPECT_FALSE(Json::parse(output::results_json(c.run, {.schema = 1})).contains("direct_input"));
+    schema.add(c.name, j);
+  }
+  EXPECT_EQ(schema.faults(), "");
 }
 
 // The fields the command line adds (a response, a forced response's inputs,
