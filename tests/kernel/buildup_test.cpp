@@ -10,8 +10,8 @@
 
 #include "kernel/buildup/buildup.h"
 #include "kernel/eom/eom.h"
+#include "kernel/model/model.h"
 #include "deck/read.h"
-#include "flight_fixture.h"
 
 namespace linstab {
 namespace {
@@ -82,7 +82,8 @@ struct StageRun {
 // The reference condition as SETUP and ANGLE leave it: speed, flow angles
 // (degrees), their trigonometry, body velocity and the flow-angle partials.
 void set_flight(State& s, double alpha_deg, double beta_deg, double vt, int idata) {
-  testing::set_flight_condition(s, vt, alpha_deg * kDtr, beta_deg * kDtr);
+  s.VT = vt;
+  flow_angles(s, alpha_deg * kDtr, beta_deg * kDtr, true);
   s.IDATA = idata;
   s.B = 33.4;
   s.CBAR = 5.7;

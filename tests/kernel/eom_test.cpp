@@ -16,7 +16,7 @@
 
 #include "kernel/state/state.h"
 #include "kernel/eom/eom.h"
-#include "flight_fixture.h"
+#include "kernel/model/model.h"
 #include "kernel/linalg/linalg.h"
 
 namespace linstab {
@@ -32,7 +32,8 @@ struct StageState {
 // Reference condition of a deck given by speed and flow angles, as SETUP
 // derives it: body velocity and the flow-angle trigonometry.
 void set_flight(State& s, double VT, double alpha, double beta) {
-  testing::set_flight_condition(s, VT, alpha, beta);
+  s.VT = VT;
+  flow_angles(s, alpha, beta, true);
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ struct ClosedFormCase {
   std::vector<double> reroot;  // expected REROOT(1..M)
   std::vector<double> imroot;  // expected IMROOT(1..M)
 };
+
+void PrintTo(const ClosedFormCase& c, std::ostream* os) { *os << c.name; }
 
 class PolrtClosedForm : public ::testing::TestWithParam<ClosedFormCase> {};
 
@@ -90,6 +93,8 @@ struct Degree8Case {
   std::string name;
   std::vector<Cx> roots;
 };
+
+void PrintTo(const Degree8Case& c, std::ostream* os) { *os << c.name; }
 
 class PolrtDegree8 : public ::testing::TestWithParam<Degree8Case> {};
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,8 @@ const std::vector<Fixture> kFailing{
     {"aircraft_299", Family::Aircraft, 299},   {"aircraft_1093", Family::Aircraft, 1093},
     {"aircraft_1685", Family::Aircraft, 1685}, {"airship_5297", Family::Airship, 5297},
     {"airship_14999", Family::Airship, 14999}, {"airship_16366", Family::Airship, 16366}};
+
+void PrintTo(const Fixture& f, std::ostream* os) { *os << f.name; }
 
 class FailingSearch : public ::testing::TestWithParam<Fixture> {};
 

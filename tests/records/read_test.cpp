@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,20 @@ std::vector<double> read_reals(std::string_view deck, int n) {
   return read_reals(in, n);
 }
 
+// A case's name in the test list: its description, each run of characters
+// other than letters and digits one '_'.
+template <class Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+  std::string name;
+  for (const char* p = info.param.what; *p != '\0'; ++p) {
+    const bool word = std::isalnum(static_cast<unsigned char>(*p)) != 0;
+    if (word) name += *p;
+    else if (!name.empty() && name.back() != '_') name += '_';
+  }
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  return name;
+}
+
 // --- The rules for finding values in records ---------------------------
 
 struct RealCase {
@@ -45,6 +61,8 @@ struct RealCase {
   const char* deck;
   std::vector<double> want;  // kKeep: the variable is left unchanged
 };
+
+void PrintTo(const RealCase& c, std::ostream* os) { *os << '"' << c.deck << '"'; }
 
 class FreeReadReals : public ::testing::TestWithParam<RealCase> {};
 
@@ -82,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         RealCase{"largest double", "1.7976931348623157e308", {1.7976931348623157e308}},
         RealCase{"correct rounding of a long mantissa",
                  "0.1000000000000000055511151231257827021181583404541015625",
-                 {0.1}}));
+                 {0.1}}),
+    case_name<RealCase>);
 
 TEST(FreeRead, UnderflowKeepsTheSignOfZero) {
   std::vector<double> x = read_reals("-1e-999", 1);
@@ -160,6 +179,8 @@ struct BadCase {
   ErrorCode code;
   const char* detail;
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << '"' << c.deck << '"'; }
 
 class FreeReadFailure : public ::testing::TestWithParam<BadCase> {};
 
@@ -255,7 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"deck ends after blank lines", "1\n\n  \n", 'r', ErrorCode::EndOfFile,
                 "deck ended after line 3 while reading X(2): 1 of 3 values read"},
         BadCase{"empty deck", "", 'i', ErrorCode::EndOfFile,
-                "deck ended after line 0 while reading INFO2: 0 of 1 values read"}));
+                "deck ended after line 0 while reading INFO2: 0 of 1 values read"}),
+    case_name<BadCase>);
 
 TEST(FreeRead, NulByteInsideAFieldIsASyntaxError) {
   // The literal table above cannot hold an embedded NUL; this one can.
