@@ -357,6 +357,10 @@ int run(int argc, char** argv, recio::TempWatcher* watcher) {
   const Parsed parsed = parse_command_line(argc, argv);
   if (!parsed.settings) return parsed.status;
   const Settings& s = *parsed.settings;
+  if (s.json_schema == output::kLegacySchemaVersion)
+    std::cerr << "linstab: warning: --json-schema 1, the JSON layout of earlier releases, is deprecated and "
+                 "will be removed in the next release; the default layout, schema 2, holds the same values "
+                 "under names with units (docs/outputs.md)\n";
 
   app::StudyCommand study(s.study);
   if (const int bad = check_against_inputs(s, study)) return bad;

@@ -20,7 +20,7 @@ constexpr OptionDef kOptions[] = {
     {nullptr, "--json", "FILE", false,
      "write the results as JSON to FILE; '-' writes them\nto standard output, without the progress lines"},
     {nullptr, "--json-schema", "N", false,
-     "layout of the JSON results: 2 (default), or 1 for\nthe layout of earlier releases"},
+     "layout of the JSON results: 2 (default), or 1 for\nthe layout of earlier releases (deprecated)"},
     {nullptr, "--plot", "FILE.svg", false,
      "write the s-plane plot of the eigenvalues (SVG)"},
     {nullptr, "--html", "FILE.html", false,

@@ -88,11 +88,12 @@ TEST(CommandLine, NoArgumentsRunsAsTheAnalysisItself) {
   }
 }
 
-// The plain run of the Navion example against the golden copies, when the
-// golden copies are in place.
+// The plain run of the Navion example against the golden copies (checked
+// in: a missing one fails).
 TEST(CommandLine, NoArgumentsMatchesGoldenFiles) {
   const fs::path golden = source_dir() / "tests" / "golden" / "navion";
-  if (!fs::exists(golden / "STAB8.DAT")) GTEST_SKIP() << "no golden files for the Navion example";
+  for (const char* f : {"STAB6.DAT", "STAB8.DAT", "console.txt"})
+    ASSERT_TRUE(fs::is_regular_file(golden / f)) << golden / f << " is missing";
   ScratchDir dir;
   fs::copy_file(navion_deck(), dir.path() / "navion.dat");
   const testing::ProcessOutput p = run_linstab(dir.path(), "");
@@ -100,9 +101,7 @@ TEST(CommandLine, NoArgumentsMatchesGoldenFiles) {
   EXPECT_EQ(p.err, "");
   EXPECT_EQ(read_file(dir.path() / "STAB6.DAT"), read_file(golden / "STAB6.DAT"));
   EXPECT_EQ(read_file(dir.path() / "STAB8.DAT"), read_file(golden / "STAB8.DAT"));
-  if (fs::exists(golden / "console.txt")) {
-    EXPECT_EQ(p.out, read_file(golden / "console.txt"));
-  }
+  EXPECT_EQ(p.out, read_file(golden / "console.txt"));
 }
 
 // The summary --summary prints: the mode table with the amplitude ratios.
@@ -254,9 +253,25 @@ TEST(CommandLine, JsonToStandardOutput) {
   EXPECT_EQ(pipe.status, 0) << pipe.err;
   EXPECT_EQ(pipe.out, "True\n");
   EXPECT_EQ(pipe.err, summary);
+}
+
+// Schema 1 is deprecated: asking for it warns once on standard error, and
+// the JSON and the reports are what they were.
+TEST(CommandLine, JsonSchema1WarnsAndIsUnchanged) {
+  ScratchDir dir;
+  fs::copy_file(navion_deck(), dir.path() / "navion.dat");
+  RunOptions mem;
+  mem.reports_in_memory = true;
+  const RunResult r = run_deck(dir.path() / "navion.dat", mem);
   const testing::ProcessOutput legacy = run_linstab(dir.path(), "-q --json - --json-schema 1");
-  ASSERT_EQ(legacy.status, 0);
-  EXPECT_EQ(nlohmann::json::parse(legacy.out)["schema_version"], 1);
+  ASSERT_EQ(legacy.status, 0) << legacy.err;
+  EXPECT_EQ(legacy.err,
+            "linstab: warning: --json-schema 1, the JSON layout of earlier releases, is deprecated and will be "
+            "removed in the next release; the default layout, schema 2, holds the same values under names "
+            "with units (docs/outputs.md)\n");
+  EXPECT_TRUE(legacy.out == output::results_json(r, {.schema = 1}));
+  EXPECT_EQ(read_file(dir.path() / "STAB6.DAT"), r.echo_report);
+  EXPECT_EQ(read_file(dir.path() / "STAB8.DAT"), r.report);
 }
 
 // A bad command line: usage on standard error, status 2, nothing on
