@@ -17,9 +17,8 @@ namespace linstab {
 namespace study {
 
 void append_number(std::string& out, double x) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, x);
-  out.append(buf, r.ptr);
+  char buf[kShortestChars];
+  out.append(buf, write_shortest(buf, x));
 }
 
 std::string short_number(double x) {

@@ -198,17 +198,32 @@ namespace {
 // Moduli by sqrt(norm): exact enough for a cost, and far cheaper than hypot.
 double modulus(Complex z) { return std::sqrt(std::norm(z)); }
 
-// match_cost with the moduli of a and b given.
-double cost_of(Complex a, double ma, const Shape& sa, Complex b, double mb, const Shape& sb, double floor) {
+// The eigenvalue term of a cost: the relative distance of a and b, at most
+// kFar; kUnmatchable when it is not a finite number.  The whole cost is
+// this term plus 1 - MAC, which is never negative, so the term is also a
+// lower bound of the cost.
+double distance_term(Complex a, double ma, Complex b, double mb, double floor) {
   const double d = modulus(a - b) / std::max({ma, mb, floor});
   if (!std::isfinite(d)) return kUnmatchable;
+  return std::min(d, kFar);
+}
+
+// The cost from its eigenvalue term (distance_term, not kUnmatchable) and
+// the two shapes.
+double cost_from(double term, const Shape& sa, const Shape& sb) {
   double re = 0.0, im = 0.0;  // sa^H sb
   for (std::size_t s = 0; s < 8; ++s) {
     re += sa[s].real() * sb[s].real() + sa[s].imag() * sb[s].imag();
     im += sa[s].real() * sb[s].imag() - sa[s].imag() * sb[s].real();
   }
   const double mac = re * re + im * im;
-  return std::min(d, kFar) + (1.0 - std::min(mac, 1.0));
+  return term + (1.0 - std::min(mac, 1.0));
+}
+
+// match_cost with the moduli of a and b given.
+double cost_of(Complex a, double ma, const Shape& sa, Complex b, double mb, const Shape& sb, double floor) {
+  const double term = distance_term(a, ma, b, mb, floor);
+  return term == kUnmatchable ? kUnmatchable : cost_from(term, sa, sb);
 }
 
 }  // namespace
@@ -288,12 +303,52 @@ Assignment assign_eigenvalues(const CaseResult& from, const CaseResult& to) {
   }
   const double floor = 1e-6 * largest + 1e-12;
   const Shape none{};
+  auto shape_a = [&](std::size_t i) -> const Shape& { return i < from.shapes.size() ? from.shapes[i] : none; };
+  auto shape_b = [&](std::size_t j) -> const Shape& { return j < to.shapes.size() ? to.shapes[j] : none; };
+  // Each eigenvalue's cheapest partner (the first of equally cheap ones):
+  // when no two share one, that is the assignment the Hungarian method
+  // finds (each row then takes its least cost on a free column, with the
+  // potentials still zero), found without it.  The partner nearest in
+  // eigenvalue is costed first; one whose eigenvalue term alone exceeds
+  // the cheapest cost so far cannot be cheaper, and its shapes are not
+  // compared.
+  if (ea.size() == eb.size()) {
+    Assignment sigma(ea.size(), -1);
+    SmallVector<char, 8> taken(eb.size(), 0);
+    SmallVector<double, 8> term(eb.size());
+    bool distinct = true;
+    for (std::size_t i = 0; i < ea.size() && distinct; ++i) {
+      std::size_t nearest = 0;
+      for (std::size_t j = 0; j < eb.size(); ++j) {
+        term[j] = distance_term(ea[i], ma[i], eb[j], mb[j], floor);
+        if (term[j] < term[nearest]) nearest = j;
+      }
+      auto cost = [&](std::size_t j) {
+        return term[j] == kUnmatchable ? kUnmatchable : cost_from(term[j], shape_a(i), shape_b(j));
+      };
+      double best = cost(nearest);
+      std::size_t at = nearest;
+      for (std::size_t j = 0; j < eb.size(); ++j) {
+        if (j == nearest || term[j] > best) continue;
+        const double c = cost(j);
+        if (c < best || (c == best && j < at)) {
+          best = c;
+          at = j;
+        }
+      }
+      if (taken[at] || !(best < std::numeric_limits<double>::infinity())) {
+        distinct = false;
+      } else {
+        taken[at] = 1;
+        sigma[i] = static_cast<int>(at);
+      }
+    }
+    if (distinct) return sigma;
+  }
   SmallVector<double, 64> cost(static_cast<std::size_t>(n * n), kUnmatchable);
   for (std::size_t i = 0; i < ea.size(); ++i)
     for (std::size_t j = 0; j < eb.size(); ++j)
-      cost[i * static_cast<std::size_t>(n) + j] =
-          cost_of(ea[i], ma[i], i < from.shapes.size() ? from.shapes[i] : none, eb[j], mb[j],
-                  j < to.shapes.size() ? to.shapes[j] : none, floor);
+      cost[i * static_cast<std::size_t>(n) + j] = cost_of(ea[i], ma[i], shape_a(i), eb[j], mb[j], shape_b(j), floor);
   const Assignment all = least_cost_assignment(std::span<const double>(cost.data(), cost.size()), n);
   Assignment sigma(ea.size(), -1);
   for (std::size_t i = 0; i < ea.size() && i < all.size(); ++i)
