@@ -60,27 +60,6 @@ const char* kind_of(mode_t mode) {
   return "not a plain file";
 }
 
-// Six letters and digits for a temporary's name.
-std::string random_tag() {
-  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char bytes[6] = {};
-  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
-    // No entropy yet: the process and the clock still make clashes rare,
-    // and the exclusive create turns any clash into another try.
-    timespec ts{};
-    ::clock_gettime(CLOCK_REALTIME, &ts);
-    unsigned long long x = static_cast<unsigned long long>(ts.tv_nsec) ^
-                           (static_cast<unsigned long long>(::getpid()) << 20);
-    for (unsigned char& b : bytes) {
-      x = x * 6364136223846793005ULL + 1442695040888963407ULL;
-      b = static_cast<unsigned char>(x >> 56);
-    }
-  }
-  std::string tag;
-  for (unsigned char b : bytes) tag += kAlphabet[b % (sizeof kAlphabet - 1)];
-  return tag;
-}
-
 // Keeps the watcher's hold for the scope.
 class Held {
  public:
@@ -197,6 +176,31 @@ struct OutputSet::Lock {
 
 OutputSet::OutputSet(TempWatcher* watcher) : watcher_(watcher) {}
 
+// Six letters and digits for a temporary's or a backup's name: unique
+// enough that a clash is rare (the exclusive create turns one into another
+// try), and not to be guessed by another process.
+std::string OutputSet::random_tag() {
+  if (!tag_seeded_) {
+    if (::getrandom(&tag_state_, sizeof tag_state_, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof tag_state_)) {
+      // No entropy yet: the process and the clock still make clashes rare.
+      timespec ts{};
+      ::clock_gettime(CLOCK_REALTIME, &ts);
+      tag_state_ = static_cast<std::uint64_t>(ts.tv_nsec) ^ (static_cast<std::uint64_t>(::getpid()) << 20) ^
+                   (static_cast<std::uint64_t>(ts.tv_sec) << 40);
+    }
+    tag_seeded_ = true;
+  }
+  // splitmix64: every output of the sequence differs from the last.
+  std::uint64_t z = (tag_state_ += 0x9E3779B97F4A7C15ULL);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  z ^= z >> 31;
+  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string tag;
+  for (int k = 0; k < 6; ++k, z >>= 8) tag += kAlphabet[(z & 0xFF) % (sizeof kAlphabet - 1)];
+  return tag;
+}
+
 OutputSet::~OutputSet() {
   abort();
   for (Lock& l : locks_) ::close(l.fd);
@@ -286,6 +290,7 @@ void OutputSet::journal(int folder, std::string_view rec) noexcept {
 }
 
 void OutputSet::close_journals() noexcept {
+  if (std::none_of(locks_.begin(), locks_.end(), [](const Lock& l) { return l.journal >= 0; })) return;
   Held held(watcher_);
   for (Lock& l : locks_) {
     if (l.journal < 0) continue;
@@ -662,6 +667,12 @@ void OutputSet::abort() noexcept {
   for (Entry& e : entries_) remove_temp(e);
   entries_.clear();
   close_journals();
+}
+
+const std::string& OutputSet::shown(int fd) {
+  const Entry* e = find(fd);
+  if (e == nullptr) throw std::logic_error("OutputSet::shown: not a descriptor of the set");
+  return e->shown;
 }
 
 std::vector<std::string> OutputSet::temporaries() const {

@@ -35,6 +35,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -166,6 +167,8 @@ class OutputSet {
 
   // The temporaries still there (for tests).
   std::vector<std::string> temporaries() const;
+  // The target of a descriptor returned by open(), as diagnostics show it.
+  const std::string& shown(int fd);
 
  private:
   struct Entry;
@@ -177,8 +180,13 @@ class OutputSet {
   void close_journals() noexcept;
   void rollback() noexcept;
   void recover(Lock& lock, const std::filesystem::path& dir) noexcept;
+  std::string random_tag();
 
   TempWatcher* watcher_;
+  // The generator of the temporaries' and backups' name tags: seeded once
+  // (from the system's random source) when the first is needed.
+  std::uint64_t tag_state_ = 0;
+  bool tag_seeded_ = false;
   std::vector<Entry> entries_;
   std::vector<Lock> locks_;
   std::vector<std::string> notes_;

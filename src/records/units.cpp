@@ -237,15 +237,16 @@ void OutputUnit::open_in(OutputSet& set, int unit, const std::filesystem::path& 
                          bool keep_on_failure) {
   close();
   unit_ = unit;
-  path_ = shown_path(path);
   memory_mode_ = false;
   truncated_ = true;  // a new, empty file
   buf_.clear();
   try {
     fd_ = set.open(path, keep_on_failure ? OutputSet::Keep::AsFailed : OutputSet::Keep::Discard);
   } catch (const OutputError& e) {
+    path_ = e.path();
     throw IoError(ErrorCode::OpenFailure, unit_, path_, e.detail());
   }
+  path_ = set.shown(fd_);  // as the set shows it
   in_set_ = true;
   buf_.reserve(kChunk + 256);
 }
