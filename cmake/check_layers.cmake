@@ -21,7 +21,8 @@ set(allowed_deck deck kernel/model kernel/state records linstab)
 set(allowed_derivs derivs kernel/eom kernel/state kernel/linalg linstab)
 set(allowed_modal modal kernel/state kernel/linalg records linstab)
 set(allowed_fq fq kernel/linalg linstab)
-set(allowed_study study modal plot kernel/linalg linstab)  # modal: the analysis into a reused case
+set(allowed_study study modal kernel/model plot kernel/linalg linstab)  # modal, kernel/model: a case's analysis
+                                                   # into a reused case, its model with the last one's factors
 set(allowed_run run deck derivs modal kernel/model kernel/state records kernel/linalg linstab)
 set(allowed_response response plot records kernel/linalg linstab)
 set(allowed_controls controls response plot deck records kernel/linalg linstab)

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "kernel/linalg/small_vector.h"
+#include "kernel/model/model.h"
 #include "linstab/deck.h"
 #include "linstab/derivatives.h"
 #include "linstab/model.h"
@@ -570,11 +571,12 @@ struct Study::Impl {
   }
 
   // What a worker thread keeps from case to case: the base deck, whose
-  // varied values every case sets anew.
+  // varied values every case sets anew, and the factors of its last model.
   struct Worker {
     Deck deck;
+    SolveFactors factors;
   };
-  Worker worker() const { return Worker{base}; }
+  Worker worker() const { return Worker{base, {}}; }
 
   // Case n into r, a case that was handed on before or a new one; its
   // lists and texts keep their storage.
@@ -596,7 +598,7 @@ struct Study::Impl {
       return evaluate_into([&d] { return model_from_derivatives(d); }, r);
     }
     for (std::size_t k = 0; k < r.values.size(); ++k) fields[k].set(w.deck, r.values[k]);
-    evaluate_into(w.deck, r);
+    evaluate_into([&w] { return build_model(w.deck, w.factors); }, r);
   }
 
   CaseResult evaluate_case(std::uint64_t n) const {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
@@ -236,6 +237,24 @@ TEST(StudyRun, SameRowsForAnyThreadsWindowAndSplit) {
     }
     EXPECT_EQ(joined, reference);
   }
+}
+
+// A worker keeps the factors of its last model's E and T for the next case:
+// over a grid that changes E from case to case (CALDOT) and T from row to
+// row (the angle of attack), every case's system matrix is still, to the
+// last bit, that of its deck built on its own.
+TEST(StudyRun, CaseModelsAsTheirDecksBuiltAlone) {
+  StudyOptions o;
+  o.vary = {value_list("X1", {0.0, 2.5, 6.0}), value_list("CALDOT(5)", {-4.36, -4.36, -9.0, 0.5})};
+  o.threads = 1;
+  const Study s(navion(), o);
+  std::uint64_t n = 0;
+  s.run([&](const CaseResult& c) {
+    const Matrix8 alone = build_model(s.deck_of_case(c.index), Inversion::Solve).A;
+    EXPECT_EQ(std::memcmp(c.A.data(), alone.data(), sizeof(double) * 64), 0) << "case " << c.index;
+    ++n;
+  });
+  EXPECT_EQ(n, 12u);
 }
 
 // Lateral derivatives only: the longitudinal motion of the straight and

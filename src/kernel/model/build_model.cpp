@@ -1,6 +1,7 @@
 // build_model: the stages in their fixed order, with the branch on the
 // derivative source, and the warnings on what makes the result meaningless.
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "kernel/buildup/buildup.h"
@@ -79,23 +80,43 @@ std::vector<Warning> flight_condition_warnings(const Deck& deck) {
 
 namespace {
 
+// The LU factors of m: those kept in `lu` when `kept` is m to the last bit,
+// else new ones (kept there when there is a place to keep them).
+const Eigen::PartialPivLU<Matrix8>& factors_of(const Matrix8& m, Eigen::PartialPivLU<Matrix8>& fresh,
+                                               Matrix8* kept, Eigen::PartialPivLU<Matrix8>* lu,
+                                               bool* has) {
+  if (kept == nullptr) {
+    fresh.compute(m);
+    return fresh;
+  }
+  if (!*has || std::memcmp(kept->data(), m.data(), sizeof(double) * 64) != 0) {
+    lu->compute(m);
+    *kept = m;
+    *has = true;
+  }
+  return *lu;
+}
+
 // ASYS = E^-1 Z and ATRANS = T ASYS T^-1 by LU solves (Inversion::Solve),
 // with the determinant of E.
-void solve_system(const State& s, ModelData& d) {
-  const Eigen::PartialPivLU<Matrix8> lu(to_eigen(d.E));
+void solve_system(const State& s, ModelData& d, SolveFactors* f) {
+  Eigen::PartialPivLU<Matrix8> fresh_E, fresh_T;
+  const Eigen::PartialPivLU<Matrix8>& lu =
+      factors_of(to_eigen(d.E), fresh_E, f ? &f->E : nullptr, f ? &f->lu_E : nullptr, f ? &f->has_E : nullptr);
   d.DET = lu.determinant();
   const Matrix8 ASYS = lu.solve(to_eigen(d.Z));
   d.ASYS = to_mat8(ASYS);
   state_transformation(s, d.T);
   const Matrix8 T = to_eigen(d.T);
-  const Eigen::PartialPivLU<Matrix8> lt(T.transpose());
+  const Eigen::PartialPivLU<Matrix8>& lt = factors_of(T.transpose(), fresh_T, f ? &f->Tt : nullptr,
+                                                      f ? &f->lu_Tt : nullptr, f ? &f->has_Tt : nullptr);
   // ATRANS T = T ASYS, so T^t ATRANS^t = (T ASYS)^t.
   d.ATRANS = to_mat8(lt.solve((T * ASYS).transpose()).transpose());
 }
 
 }  // namespace
 
-void build_analysis(const Deck& deck, Analysis& a, Inversion inversion) {
+void build_analysis(const Deck& deck, Analysis& a, Inversion inversion, SolveFactors* factors) {
   State& s = a.s;
   ModelData& d = a.d;
   SETUP(deck, s, a.setup, d.ALPHA, d.BETA);
@@ -150,7 +171,7 @@ void build_analysis(const Deck& deck, Analysis& a, Inversion inversion) {
 
   const int bad_e = count_non_finite(d.E);
   if (inversion == Inversion::Solve)
-    solve_system(s, d);
+    solve_system(s, d, factors);
   else
     GMINV(d.E.data(), 8, 8, 8, d.IROW, d.ICOL, d.DET);
   if (bad_e > 0) {
@@ -203,6 +224,12 @@ LinearModel build_model(const Deck& deck) { return build_model(deck, Inversion::
 LinearModel build_model(const Deck& deck, Inversion inversion) {
   Analysis a;
   build_analysis(deck, a, inversion);
+  return model_of(deck, a);
+}
+
+LinearModel build_model(const Deck& deck, SolveFactors& factors) {
+  Analysis a;
+  build_analysis(deck, a, Inversion::Solve, &factors);
   return model_of(deck, a);
 }
 

@@ -3,6 +3,8 @@
 // their fixed order, into one Analysis, with no input or output.
 #pragma once
 
+#include <Eigen/LU>
+
 #include <string>
 #include <vector>
 
@@ -50,10 +52,26 @@ std::vector<Warning> check_flight_condition(const Deck& deck, const State& s, co
 // The warnings of the deck's flight condition (SETUP on its own).
 std::vector<Warning> flight_condition_warnings(const Deck& deck);
 
+// The LU factors of E and of the state transformation T (transposed) of
+// the last model built by LU solves, kept for the next one: a factor whose
+// matrix is the same to the last bit is taken as it is (the same
+// arithmetic, so the same system matrix).  A study case that varies
+// aerodynamic derivatives only changes neither.
+struct SolveFactors {
+  Matrix8 E = Matrix8::Zero(), Tt = Matrix8::Zero();
+  Eigen::PartialPivLU<Matrix8> lu_E, lu_Tt;
+  bool has_E = false, has_Tt = false;
+};
+
 // Every stage from SETUP to TRANS on the deck, into `a` (zero at start);
 // E^-1 Z and the change of states by the report's inversions or by LU
-// solves (Inversion::Solve).
-void build_analysis(const Deck& deck, Analysis& a, Inversion inversion = Inversion::Report);
+// solves (Inversion::Solve), these with the factors of `factors` where
+// they apply (and kept there for the next call).
+void build_analysis(const Deck& deck, Analysis& a, Inversion inversion = Inversion::Report,
+                    SolveFactors* factors = nullptr);
+
+// build_model(deck, Inversion::Solve) with the factors of the previous call.
+LinearModel build_model(const Deck& deck, SolveFactors& factors);
 
 // The linear model of an analysis that build_analysis filled.
 LinearModel model_of(const Deck& deck, const Analysis& a);
