@@ -20,8 +20,6 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "app/console.h"
 #include "app/controls_cli.h"
 #include "app/input_checks.h"
@@ -61,11 +59,7 @@ class RunStreams {
     // A study over several decks: the envelope verdict is the --json document.
     study_.envelope_json = [this, path = s.json_path](const std::string& json) {
       if (path.empty()) return;
-      nlohmann::ordered_json doc;
-      doc["program"] = "linstab";
-      doc["version"] = kVersion;
-      doc["envelope"] = nlohmann::ordered_json::parse(json);
-      const std::string text = doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+      const std::string text = output::envelope_json(json);
       if (path == "-")
         show(1, text, "the JSON results");
       else

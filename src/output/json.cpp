@@ -534,6 +534,18 @@ std::string results_json(const RunResult& r, const JsonContent& content) {
   return out;
 }
 
+std::string envelope_json(const std::string& envelope) {
+  std::string out;
+  JsonWriter w(out);
+  w.begin_object();
+  w.key("program").value("linstab");
+  w.key("version").value(kVersion);
+  w.key("envelope").dumped(envelope);
+  w.end_object();
+  out += '\n';
+  return out;
+}
+
 std::string mode_shapes_json(const std::vector<ModeShape>& shapes) {
   std::string out;
   JsonWriter w(out);

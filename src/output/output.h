@@ -78,6 +78,10 @@ std::string mode_shapes_json(const std::vector<ModeShape>& shapes);
 // `state_space` member of the JSON results' `controls`).
 std::string state_space_json(const StateSpace& ss, const std::string& title);
 
+// The --json document of a study over several decks: the program, its
+// release and the study's envelope verdict (JSON text as dump(2) prints it).
+std::string envelope_json(const std::string& envelope);
+
 // The s-plane plot of --plot, SVG text.
 std::string splane_svg(const RunResult& r, const FlyingQualities* fq = nullptr);
 

@@ -36,9 +36,10 @@ def faults(validator, name, doc):
 def runs(linstab, source, work):
     """(name, document) for every run the check covers."""
     examples = source / "examples"
-    decks = {"navion": examples / "navion" / "navion.dat", "airship": examples / "airship" / "airship.dat",
-             "read2": examples / "direct-input" / "navion-uvw.dat",
-             "read3": examples / "direct-input" / "navion-alpha-beta.dat"}
+    # Every example deck, so that a new one is checked too.
+    decks = {str(d.relative_to(examples)): d for d in sorted(examples.glob("**/*.dat"))}
+    if len(decks) < 4:
+        raise SystemExit(f"only {len(decks)} example decks found under {examples}")
     cases = []
     for name, deck in decks.items():
         for schema in ("2", "1"):
