@@ -72,7 +72,7 @@ constexpr OptionDef kOptions[] = {
     {nullptr, "--derivatives-out", "FILE.json", false,
      "write the derivatives file of the model (JSON)"},
     {nullptr, "--units", "SYSTEM", false,
-     "units of every output but STAB6/STAB8 (JSON, tables,\nstate space, transfer functions, plots, derivatives,\nHTML): us (ft, slug, lb; default) or si (m, kg, N)"},
+     "units of every output but STAB6/STAB8 (JSON, tables,\nstate space, transfer functions, plots, derivatives,\nHTML, studies, --list-names) and of the --vary and\n--perturb values: us (ft, slug, lb; default) or si\n(m, kg, N)"},
     {nullptr, "--vary", "NAME=SPEC", true,
      "a study: vary a deck value over FROM:TO:COUNT,\nFROM:TO:COUNT:log or a list V1,V2,...; repeat for\na grid of every combination"},
     {nullptr, "--monte-carlo", "N", false,

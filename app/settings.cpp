@@ -393,6 +393,7 @@ Settings settings_of(const Given& given, std::vector<std::string> decks) {
 
   // The study.
   app::StudySettings& st = s.study;
+  st.units = s.units;
   st.vary = given.at("--vary");
   st.perturb = given.at("--perturb");
   if (const std::string* v = single(given, "--monte-carlo"))
@@ -441,18 +442,28 @@ Settings settings_of(const Given& given, std::vector<std::string> decks) {
   return s;
 }
 
-// What --list-names shows: every deck value name, its unit and meaning.
-std::string deck_names_text() {
+// What --list-names shows: every deck value name, its unit (in `units`)
+// and meaning.
+std::string deck_names_text(UnitSystem units) {
   std::string text =
       "The deck values by name, for --vary and --perturb (case ignored), in deck order.\n"
       "The six entries of a coefficient array are drag, side force, lift (in the axes\n"
       "IDATA names), rolling, pitching and yawing moment.\n\n";
+  if (units == UnitSystem::SI)
+    text = "The deck values by name, for --vary and --perturb (case ignored), in deck order,\n"
+           "with --units si given and shown in the SI unit below; a study's outputs name a\n"
+           "value whose unit changes NAME_unit (X3_m_s, AM_kg, QBAR_N_m2).\n"
+           "The six entries of a coefficient array are drag, side force, lift (in the axes\n"
+           "IDATA names), rolling, pitching and yawing moment.\n\n";
   const auto row = [&text](const std::string& name, const std::string& unit, const std::string& meaning) {
     text += name + std::string(name.size() < 12 ? 12 - name.size() : 1, ' ') + unit +
             std::string(unit.size() < 13 ? 13 - unit.size() : 1, ' ') + meaning + "\n";
   };
   row("NAME", "UNIT", "MEANING");
-  for (const DeckName& n : deck_names()) row(n.name, n.unit, n.meaning);
+  for (const DeckName& n : deck_names())
+    row(n.name,
+        n.unit == "deg or ft/s" && units == UnitSystem::SI ? "deg or m/s" : std::string(convert(n.unit, units).unit),
+        n.meaning);
   return text;
 }
 
@@ -502,7 +513,12 @@ Parsed parse_command_line(int argc, char** argv) {
     std::vector<std::string>& decks = args->decks;
     if (has(given, "--help")) return show(help_text(), "the help");
     if (has(given, "--version")) return show(std::string("linstab ") + kVersion + "\n", "the version");
-    if (has(given, "--list-names")) return show(deck_names_text(), "the deck names");
+    if (has(given, "--list-names")) {
+      const std::string* u = single(given, "--units");
+      const std::optional<UnitSystem> units = u ? unit_system_named(*u) : UnitSystem::US;
+      if (!units) throw Refusal{"--units: expected us (ft, slug, lb) or si (m, kg, N), got '" + *u + "'"};
+      return show(deck_names_text(*units), "the deck names");
+    }
     return Parsed{settings_of(given, std::move(decks)), 0};
   } catch (const Refusal& r) {
     return Parsed{std::nullopt, usage_error(r.message)};

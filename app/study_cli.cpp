@@ -364,6 +364,7 @@ int StudyCommand::prepare(const RunSettings& run) {
   o.aircraft_class = run.aircraft_class;
   o.category = run.category;
   o.phase = run.phase;
+  if (s_.units == UnitSystem::SI) o.units = UnitSystem::SI;
   if (s_.derivatives_input) {
     // The file was read and checked before: a study over its own names.
     try {

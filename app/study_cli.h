@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "linstab/flying_qualities.h"
+#include "linstab/units.h"
 #include "records/output_set.h"
 
 namespace linstab {
@@ -66,6 +67,7 @@ struct StudySettings {
   std::string table;                         // --table FILE ("" none, "-" standard output)
   std::string locus;                         // --locus FILE ("" none)
   bool derivatives_input = false;  // --derivatives: the names are those of the derivatives file
+  UnitSystem units = UnitSystem::US;  // --units: SI gives and shows the values in m, kg and N
 
   // Any study option, or more than one deck.
   bool requested() const;

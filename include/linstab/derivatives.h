@@ -112,6 +112,11 @@ struct Derivatives {
   // Throw std::invalid_argument for a name that is none of value_names.
   double value(std::string_view name) const;
   void set_value(std::string_view name, double value);
+  // The unit of a value name in a unit system ("speed": "ft/s" or "m/s";
+  // "Mq": "1/s"; "alpha_deg": "deg") and the factor that takes the value
+  // from foot-slug-second units to that system.  Throw as value does.
+  static std::string value_unit(std::string_view name, UnitSystem units);
+  static double value_factor(std::string_view name, UnitSystem units);
 };
 
 // The usual textbook set, longitudinal then lateral.

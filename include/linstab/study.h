@@ -28,6 +28,7 @@
 #include "linstab/diagnostics.h"
 #include "linstab/flying_qualities.h"
 #include "linstab/modal.h"
+#include "linstab/units.h"
 
 namespace linstab {
 
@@ -139,6 +140,12 @@ struct StudyOptions {
   std::optional<fq::AircraftClass> aircraft_class;  // airplane Class
   std::optional<fq::Category> category;             // Flight Phase Category
   std::optional<fq::FlightPhase> phase;             // Flight Phase (its Category must be `category`)
+  // The unit system of the varied and perturbed values as vary and perturb
+  // give them and CaseResult::values holds them.  None: the input's own (a
+  // deck's foot-slug-second units, a derivatives file's).  SI: a value with
+  // a length, mass or force in its unit is in m, kg and N, and is set on the
+  // input in the input's own unit.
+  std::optional<UnitSystem> units;
 };
 
 // The track of one mode of a case: which mode of the study it is.
@@ -210,6 +217,14 @@ class Study {
   std::uint64_t case_count() const;
   // Names of the values of each case: the varied or perturbed deck names.
   const std::vector<std::string>& variables() const;
+  // The unit of each variable's values ("m/s", "1/rad", "1"; "as given" for
+  // a direct-input value that has no meaning), in StudyOptions::units.
+  const std::vector<std::string>& variable_units() const;
+  // The names the outputs give the variables: variables(), each followed by
+  // its unit's key ending (unit_key) where StudyOptions::units is SI and the
+  // SI unit is not the foot-slug-second one ("X3_m_s", "AM_kg",
+  // "QBAR_N_m2", "speed_m_s"); the others as variables() names them.
+  const std::vector<std::string>& columns() const;
   // The values of case n (empty for a study over decks or the deck alone).
   std::vector<double> values_of_case(std::uint64_t n) const;
   // The deck of case n.

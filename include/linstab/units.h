@@ -40,7 +40,7 @@ struct UnitConversion {
   double factor;
 };
 
-inline constexpr std::array<UnitConversion, 12> kUnitConversions = {{
+inline constexpr std::array<UnitConversion, 15> kUnitConversions = {{
     {"ft", "m", "ft", "m", kMetresPerFoot},
     {"ft/s", "m/s", "ft_s", "m_s", kMetresPerFoot},
     {"ft/s^2", "m/s^2", "ft_s2", "m_s2", kMetresPerFoot},
@@ -52,6 +52,9 @@ inline constexpr std::array<UnitConversion, 12> kUnitConversions = {{
     {"ft lb", "N m", "ft_lb", "N_m", kNewtonsPerPoundForce * kMetresPerFoot},
     {"lb/ft^2", "N/m^2", "lb_ft2", "N_m2", kNewtonsPerPoundForce / (kMetresPerFoot * kMetresPerFoot)},
     {"lb s/ft", "N s/m", "lb_s_ft", "N_s_m", kNewtonsPerPoundForce / kMetresPerFoot},
+    {"lb s", "N s", "lb_s", "N_s", kNewtonsPerPoundForce},
+    {"lb s/rad", "N s/rad", "lb_s_rad", "N_s_rad", kNewtonsPerPoundForce},
+    {"ft lb s/rad", "N m s/rad", "ft_lb_s_rad", "N_m_s_rad", kNewtonsPerPoundForce * kMetresPerFoot},
     {"slug/ft^3", "kg/m^3", "slug_ft3", "kg_m3",
      kKilogramsPerSlug / (kMetresPerFoot * kMetresPerFoot * kMetresPerFoot)},
 }};
@@ -98,6 +101,23 @@ inline std::string key_in(std::string_view us_key, UnitSystem system) {
   }
   if (best == nullptr) return std::string(us_key);
   return std::string(us_key.substr(0, us_key.size() - best->us_key.size())) + std::string(best->si_key);
+}
+
+// A unit as it ends a JSON key or a column name: blanks and '/' become
+// '_', powers lose their '^', a leading "1/" is "per_" ("m/s" -> "m_s",
+// "kg m^2" -> "kg_m2", "1/(m s)" -> "per_m_s").  The key endings of the
+// table above are these forms of its units.
+inline std::string unit_key(std::string_view unit) {
+  std::string key;
+  if (unit.starts_with("1/")) {
+    key = "per_";
+    unit.remove_prefix(2);
+  }
+  for (char ch : unit) {
+    if (ch == '^' || ch == '(' || ch == ')') continue;
+    key += ch == ' ' || ch == '/' ? '_' : ch;
+  }
+  return key;
 }
 
 // "us" or "si", as --units and the derivatives file name them.

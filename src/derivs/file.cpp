@@ -173,6 +173,22 @@ void Derivatives::set_value(std::string_view name, double value) {
   set(n, value / unit_factor(n, file_units));
 }
 
+std::string Derivatives::value_unit(std::string_view name, UnitSystem units) {
+  const std::string n = value_name(name);
+  if (n.empty())
+    throw std::invalid_argument("'" + std::string(name) + "' is not the name of a value of a derivatives file");
+  if (const Scalar* s = scalar_named(n)) return scalar_unit(*s, units);
+  return unit_of(n, units);
+}
+
+double Derivatives::value_factor(std::string_view name, UnitSystem units) {
+  const std::string n = value_name(name);
+  if (n.empty())
+    throw std::invalid_argument("'" + std::string(name) + "' is not the name of a value of a derivatives file");
+  if (const Scalar* s = scalar_named(n)) return s->angle_deg || units == UnitSystem::US ? 1.0 : s->si_factor;
+  return unit_factor(n, units);
+}
+
 std::string derivatives_json(const Derivatives& d, UnitSystem units) {
   const bool si = units == UnitSystem::SI;
   json j;

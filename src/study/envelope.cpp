@@ -22,7 +22,7 @@ std::string pad(std::string s, std::size_t width) {
 }  // namespace
 
 StudyEnvelope::StudyEnvelope(const Study& study)
-    : variables_(study.variables()), by_mode_name_(study.kind() == StudyKind::Decks) {
+    : variables_(study.columns()), by_mode_name_(study.kind() == StudyKind::Decks) {
   const StudyOptions& o = study.options();
   if (o.aircraft_class && o.category) {
     fq::Assessment a;

@@ -215,7 +215,7 @@ void StudyLocus::add(const CaseResult& c, const CaseCrossings& crossings) {
     const ModeTrack& mt = c.tracks[m];
     const auto key = std::make_pair(mt.id, sweep_ && mt.id != 0 ? std::string() : mt.name);
     marks_.push_back({cross->eigenvalue.real(), std::fabs(cross->eigenvalue.imag()),
-                      study::values_text(study_.variables(), cross->values), index_.at(key)});
+                      study::values_text(study_.columns(), cross->values), index_.at(key)});
   }
 }
 
@@ -283,7 +283,7 @@ std::string StudyLocus::svg() const {
       const std::uint64_t base = vary[i].size() + 1, at = g % base;
       g /= base;
       if (at < vary[i].size())
-        t = study_.variables()[i] + " " + plot::number(vary[i].at(at), 4) + (t.empty() ? "" : ", ") + t;
+        t = study_.columns()[i] + " " + plot::number(vary[i].at(at), 4) + (t.empty() ? "" : ", ") + t;
     }
     return t;
   };
@@ -430,9 +430,9 @@ std::string StudyLocus::svg() const {
   double y = 78;
   if ((sweep_ || grid_) && cases_ > 1) {
     const std::string name = study_.kind() == StudyKind::Decks ? "deck"
-                             : study_.variables().empty()       ? "case"
-                             : grid_                            ? study_.variables()[1]
-                                                                : study_.variables().front();
+                             : study_.columns().empty()       ? "case"
+                             : grid_                            ? study_.columns()[1]
+                                                                : study_.columns().front();
     s += "<text x=\"800\" y=\"" + num(y) + "\" font-size=\"12\">colour along " + escape(name) + "</text>\n";
     s += "<defs><linearGradient id=\"scale\" x1=\"0\" x2=\"1\" y1=\"0\" y2=\"0\">";
     for (int k = 0; k <= 8; ++k)
@@ -446,8 +446,8 @@ std::string StudyLocus::svg() const {
     y += 60;
     if (grid_) {
       std::string others;
-      for (std::size_t i = 0; i < study_.variables().size(); ++i)
-        if (i != 1) others += (others.empty() ? "" : ", ") + study_.variables()[i];
+      for (std::size_t i = 0; i < study_.columns().size(); ++i)
+        if (i != 1) others += (others.empty() ? "" : ", ") + study_.columns()[i];
       s += "<text x=\"800\" y=\"" + num(y - 6) + "\" font-size=\"11\">one curve per value of " + escape(clip(others, 28)) +
            "</text>\n";
       y += 14;

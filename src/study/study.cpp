@@ -26,6 +26,7 @@
 #include "linstab/derivatives.h"
 #include "linstab/model.h"
 #include "linstab/study.h"
+#include "linstab/units.h"
 #include "modal/modal.h"
 #include "study/track.h"
 
@@ -413,6 +414,25 @@ const char* to_string(StudyKind k) {
   return "";
 }
 
+// A variable's unit in the input's own units and in SI, and the factor that
+// takes its value from the first to the second.
+struct UnitPair {
+  std::string own, si;
+  double factor = 1.0;
+};
+
+// The unit of deck value `name` in the deck's units and in SI: X1 and X2 are
+// angles or body velocities by INFO1.
+UnitPair deck_unit(const Deck& deck, const std::string& name) {
+  for (const DeckName& n : deck_names()) {
+    if (n.name != name) continue;
+    const std::string own = n.unit == "deg or ft/s" ? (deck.velocity_form == 1 ? "deg" : "ft/s") : n.unit;
+    const Converted c = convert(own, UnitSystem::SI);
+    return {own, std::string(c.unit), c.factor};
+  }
+  return {"1", "1", 1.0};
+}
+
 struct Study::Impl {
   StudyKind kind = StudyKind::Single;
   StudyOptions options;
@@ -422,6 +442,9 @@ struct Study::Impl {
   std::vector<std::string> labels;
   std::vector<std::string> unreadable;  // a study over decks: why a deck could not be read ("" if it could)
   std::vector<std::string> variables;
+  std::vector<std::string> units;      // of the variables' values, as given
+  std::vector<std::string> columns;    // the variables' names in the outputs
+  std::vector<double> unit_factors;    // value given = value in the input's own unit * factor
   std::vector<DeckField> fields;       // the deck places of the variables, looked up once
   std::vector<double> nominal_values;  // Monte Carlo: the base values of the perturbed names
   std::vector<std::uint64_t> counts;   // per axis of a sweep, grid or decks study
@@ -500,7 +523,7 @@ struct Study::Impl {
 
   Derivatives set_with(const std::vector<double>& values) const {
     Derivatives d = *derivatives;
-    for (std::size_t k = 0; k < values.size(); ++k) d.set_value(variables[k], values[k]);
+    for (std::size_t k = 0; k < values.size(); ++k) d.set_value(variables[k], values[k] / unit_factors[k]);
     return d;
   }
 
@@ -566,7 +589,7 @@ struct Study::Impl {
 
   Deck deck_with(const std::vector<double>& values) const {
     Deck d = base;
-    for (std::size_t k = 0; k < values.size(); ++k) fields[k].set(d, values[k]);
+    for (std::size_t k = 0; k < values.size(); ++k) fields[k].set(d, values[k] / unit_factors[k]);
     return d;
   }
 
@@ -597,7 +620,7 @@ struct Study::Impl {
       const Derivatives d = set_with(r.values);
       return evaluate_into([&d] { return model_from_derivatives(d); }, r);
     }
-    for (std::size_t k = 0; k < r.values.size(); ++k) fields[k].set(w.deck, r.values[k]);
+    for (std::size_t k = 0; k < r.values.size(); ++k) fields[k].set(w.deck, r.values[k] / unit_factors[k]);
     evaluate_into([&w] { return build_model(w.deck, w.factors); }, r);
   }
 
@@ -621,6 +644,10 @@ struct Study::Impl {
 
   // The cases over the base's values, as the options define them.
   void define(const std::function<double(const std::string&)>& nominal_of);
+  // The units, output names and factors of the variables, each variable's
+  // unit in the input's own units and in SI (and the factor between them)
+  // given by unit_of.
+  void name_units(const std::function<UnitPair(const std::string&)>& unit_of);
 
   // The cases before n on the tracking path from case 0 to n: each axis in
   // turn, the slowest first, moved from 0 to its index.
@@ -683,6 +710,7 @@ Study::Study(Deck base, StudyOptions options) : impl_(std::make_unique<Impl>()) 
   s.options = std::move(options);
   for (const Variation& v : s.options.vary) (void)deck_field(v.name);
   for (const Perturbation& p : s.options.perturb) (void)deck_field(p.name);
+  s.name_units([&s](const std::string& name) { return deck_unit(s.base, name); });
   s.define([&s](const std::string& name) { return s.base.get(name); });
   for (const std::string& name : s.variables) s.fields.push_back(Deck::field(name));
   s.nominal = s.evaluate(s.base, 0, {}, "");
@@ -697,10 +725,31 @@ Study::Study(Derivatives base, StudyOptions options) : impl_(std::make_unique<Im
   for (const Perturbation& p : s.options.perturb) check_file_name(p.name);
   s.base = deck_of(base);
   s.derivatives = std::move(base);
+  s.name_units([&s](const std::string& name) {
+    const UnitSystem own = s.derivatives->file_units;
+    return UnitPair{Derivatives::value_unit(name, own), Derivatives::value_unit(name, UnitSystem::SI),
+                    Derivatives::value_factor(name, UnitSystem::SI) / Derivatives::value_factor(name, own)};
+  });
   s.define([&s](const std::string& name) { return s.derivatives->value(name); });
   s.nominal = s.evaluate_set(0, {});
   if (!s.nominal.failed) study::start_tracks(s.nominal, 0);
   s.grade(s.nominal);
+}
+
+void Study::Impl::name_units(const std::function<UnitPair(const std::string&)>& unit_of) {
+  const bool si = options.units == UnitSystem::SI;
+  auto add = [&](const std::string& name) {
+    const UnitPair u = unit_of(name);
+    // A unit with a length, mass or force changes its name in SI.
+    const bool changes = u.si != u.own || u.factor != 1.0;
+    units.push_back(si ? u.si : u.own);
+    columns.push_back(si && changes ? name + "_" + unit_key(u.si) : name);
+    unit_factors.push_back(si ? u.factor : 1.0);
+  };
+  if (options.monte_carlo > 0)
+    for (const Perturbation& p : options.perturb) add(p.name);
+  else
+    for (const Variation& v : options.vary) add(v.name);
 }
 
 void Study::Impl::define(const std::function<double(const std::string&)>& nominal_of) {
@@ -729,7 +778,7 @@ void Study::Impl::define(const std::function<double(const std::string&)>& nomina
         throw StudyError(p.name + ": pct:P is relative to the nominal value, which is 0, so it would "
                          "not vary; give an absolute perturbation (normal:SIGMA or uniform:LO:HI)");
       s.variables.push_back(p.name);
-      s.nominal_values.push_back(nominal);
+      s.nominal_values.push_back(nominal * s.unit_factors[s.nominal_values.size()]);
     }
   } else if (!o.vary.empty()) {
     s.kind = o.vary.size() == 1 ? StudyKind::Sweep : StudyKind::Grid;
@@ -785,6 +834,8 @@ StudyKind Study::kind() const { return impl_->kind; }
 const StudyOptions& Study::options() const { return impl_->options; }
 std::uint64_t Study::case_count() const { return impl_->count; }
 const std::vector<std::string>& Study::variables() const { return impl_->variables; }
+const std::vector<std::string>& Study::variable_units() const { return impl_->units; }
+const std::vector<std::string>& Study::columns() const { return impl_->columns; }
 const CaseResult& Study::nominal() const { return impl_->nominal; }
 
 std::vector<double> Study::values_of_case(std::uint64_t n) const {

@@ -127,7 +127,7 @@ void StudySummary::add(const CaseResult& c, const CaseCrossings& crossings) {
       s = (up ? "unstable at deck " : "stable at deck ") + c.label +
           (prev != labels_.end() ? " (after " + prev->second + ")" : "");
     } else if (cross) {
-      s += study::values_text(study_.variables(), cross->values);
+      s += study::values_text(study_.columns(), cross->values);
       if (!cross->bisected) s += " (not bisected: a case failed)";
     } else {
       s += "case " + std::to_string(c.index);

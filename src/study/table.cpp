@@ -163,13 +163,13 @@ std::string describe_study(const Study& study) {
     case StudyKind::Single: return "the deck alone";
     case StudyKind::Sweep: {
       const Variation& v = o.vary.front();
-      return v.name + " over " + std::to_string(v.size()) + " values from " +
+      return study.columns().front() + " over " + std::to_string(v.size()) + " values from " +
              study::short_number(v.front()) + " to " + study::short_number(v.back());
     }
     case StudyKind::Grid: {
       std::string s = "grid of " + std::to_string(study.case_count()) + " cases:";
       for (std::size_t k = 0; k < o.vary.size(); ++k)
-        s += std::string(k ? " x " : " ") + o.vary[k].name + " (" + std::to_string(o.vary[k].size()) +
+        s += std::string(k ? " x " : " ") + study.columns()[k] + " (" + std::to_string(o.vary[k].size()) +
              " values, " + study::short_number(o.vary[k].front()) + " to " +
              study::short_number(o.vary[k].back()) + ")";
       return s;
@@ -178,7 +178,7 @@ std::string describe_study(const Study& study) {
       std::string s = "Monte Carlo of " + std::to_string(study.case_count()) + " cases, seed " +
                       std::to_string(o.seed) + ":";
       for (std::size_t k = 0; k < o.perturb.size(); ++k)
-        s += std::string(k ? ", " : " ") + o.perturb[k].name + " " + describe(o.perturb[k]);
+        s += std::string(k ? ", " : " ") + study.columns()[k] + " " + describe(o.perturb[k]);
       return s;
     }
     case StudyKind::Decks: return std::to_string(study.case_count()) + " decks";
@@ -194,7 +194,7 @@ TableFormat table_format_for(const std::string& path) {
 }
 
 StudyTable::StudyTable(std::ostream& out, TableFormat format, const Study& study)
-    : out_(out), format_(format), variables_(study.variables()), decks_(study.kind() == StudyKind::Decks) {
+    : out_(out), format_(format), variables_(study.columns()), decks_(study.kind() == StudyKind::Decks) {
   if (format_ != TableFormat::Csv) return;
   std::string h = "case";
   if (decks_) h += ",deck";

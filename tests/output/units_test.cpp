@@ -10,10 +10,14 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <complex>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "linstab/units.h"
@@ -49,7 +53,10 @@ TEST(Units, KeysTakeTheLongestUnitEnding) {
   for (const UnitConversion& u : kUnitConversions) {
     EXPECT_EQ(convert(u.us, UnitSystem::SI).unit, u.si);
     EXPECT_EQ(factor_to_si(u.si), u.factor) << u.si;
+    EXPECT_EQ(unit_key(u.us), u.us_key);
+    EXPECT_EQ(unit_key(u.si), u.si_key);
   }
+  EXPECT_EQ(unit_key("1/(m s)"), "per_m_s");
   EXPECT_EQ(convert("rad/s", UnitSystem::SI).factor, 1.0);
   EXPECT_DOUBLE_EQ(kKilogramsPerSlug, kNewtonsPerPoundForce / kMetresPerFoot);
 }
@@ -251,6 +258,198 @@ TEST(Units, SiControlsAndResponsesScaleTheSpeed) {
   EXPECT_NE(us.py.find("state_units = [\"ft/s\","), std::string::npos);
   EXPECT_NE(si.py.find("state_units = [\"m/s\","), std::string::npos);
   EXPECT_NE(si.py.find("(m/s, rad, rad/s)"), std::string::npos);
+}
+
+
+namespace study_units {
+
+std::string shortest(double x) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, x);
+  return std::string(buf, r.ptr);
+}
+
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  for (std::size_t at; (at = line.find(',', from)) != std::string::npos; from = at + 1)
+    out.push_back(line.substr(from, at - from));
+  out.push_back(line.substr(from));
+  return out;
+}
+
+// The rows of a CSV table, each split at every comma (the notes, which may
+// hold quoted commas, come last and are not compared).
+std::vector<std::vector<std::string>> rows_of(const std::string& csv) {
+  std::vector<std::vector<std::string>> rows;
+  std::size_t from = 0;
+  for (std::size_t at; (at = csv.find('\n', from)) != std::string::npos; from = at + 1)
+    rows.push_back(fields(csv.substr(from, at - from)));
+  return rows;
+}
+
+bool close(double a, double b, double rel) { return std::abs(a - b) <= rel * std::max(1.0, std::abs(a)); }
+
+}  // namespace study_units
+
+// A study under --units si takes and shows its varied and perturbed values
+// in SI, each value whose unit changes with its SI unit in its name: the
+// same cases as the foot-slug-second study of the same values, on a deck
+// and on a foot-slug-second derivatives file.
+TEST(Units, SiStudiesTakeAndShowValuesInSi) {
+  using namespace study_units;
+  const testing::ScratchDir dir;
+  std::filesystem::create_directory(dir.path() / "out");
+  const std::string deck = testing::navion_deck().string();
+  ASSERT_EQ(testing::run_linstab(dir.path(), "-q --derivatives-out navion.json '" + deck + "'").status, 0);
+  constexpr double ft = 0.3048, slug = 14.593902937206364, lb = 4.4482216152605;
+  struct Varied {
+    const char* name;
+    std::vector<double> us;  // the values in the input's foot-slug-second units
+    double factor;           // to SI
+    const char* si_column;
+  };
+  const struct {
+    const char* input;
+    std::vector<Varied> vary;
+  } cases[] = {
+      {"deck",
+       {{"X3", {150, 200}, ft, "X3_m_s"},
+        {"AM", {80, 90}, slug, "AM_kg"},
+        {"QBAR", {30, 40}, lb / (ft * ft), "QBAR_N_m2"},
+        {"CALPHA(5)", {-0.9, -0.7}, 1.0, "CALPHA(5)"},   // no unit
+        {"CWRTQ(5)", {-12}, 1.0, "CWRTQ(5)"}}},
+      {"file", {{"speed", {150, 200}, ft, "speed_m_s"}, {"Ixx", {1000, 1100}, slug * ft * ft, "Ixx_kg_m2"},
+                {"Mq", {-2.5, -2}, 1.0, "Mq"}, {"Zq", {-5}, ft, "Zq_m_s"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    std::string us_args, si_args;
+    for (const Varied& v : c.vary) {
+      std::string u, s;
+      for (double x : v.us) {
+        if (!u.empty()) {
+          u += ',';
+          s += ',';
+        }
+        u += shortest(x);
+        s += shortest(x * v.factor);
+      }
+      us_args += " --vary '" + std::string(v.name) + "=" + u + "'";
+      si_args += " --vary '" + std::string(v.name) + "=" + s + "'";
+    }
+    const std::string input =
+        std::string(c.input) == "deck" ? "-o out '" + deck + "'" : "--derivatives navion.json";
+    const auto table = [&](const std::string& units, const std::string& vary) {
+      const testing::ProcessOutput p =
+          testing::run_linstab(dir.path(), "-q --units " + units + vary + " --table - " + input);
+      EXPECT_EQ(p.status, 0) << p.err;
+      return rows_of(p.out);
+    };
+    const auto us = table("us", us_args), si = table("si", si_args);
+    ASSERT_EQ(us.size(), si.size());
+    ASSERT_GT(us.size(), 1u);
+    const std::size_t n = c.vary.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      EXPECT_EQ(us[0][1 + k], c.vary[k].name);
+      EXPECT_EQ(si[0][1 + k], c.vary[k].si_column);
+    }
+    const std::size_t re = 1 + n + 3;  // case, the values, mode, track, kind, re, im
+    ASSERT_EQ(si[0][re], "re");
+    for (std::size_t r = 1; r < us.size(); ++r) {
+      SCOPED_TRACE("row " + std::to_string(r));
+      ASSERT_EQ(us[r][1 + n], si[r][1 + n]);  // the mode
+      for (std::size_t k = 0; k < n; ++k)
+        EXPECT_TRUE(close(std::stod(us[r][1 + k]) * c.vary[k].factor, std::stod(si[r][1 + k]), 1e-15))
+            << us[r][1 + k] << " " << si[r][1 + k];
+      for (std::size_t k = re; k < re + 4; ++k)  // re, im, wn, zeta
+        EXPECT_TRUE(close(std::stod(us[r][k]), std::stod(si[r][k]), 1e-11)) << us[r][k] << " " << si[r][k];
+    }
+  }
+
+  // A Monte Carlo study: the perturbation in the value's SI unit, the JSON
+  // Lines keys, the summary and the locus named in SI too.
+  const auto mc = [&](const std::string& units, const std::string& perturb) {
+    const testing::ProcessOutput p =
+        testing::run_linstab(dir.path(), "-q -o out --summary --units " + units + " --monte-carlo 3 --seed 4 "
+                                         "--perturb " + perturb + " --table t.jsonl --locus l.svg '" + deck + "'");
+    EXPECT_EQ(p.status, 0) << p.err;
+    return std::pair{p.out, testing::read_file(dir.path() / "t.jsonl") + testing::read_file(dir.path() / "l.svg")};
+  };
+  const auto [us_summary, us_files] = mc("us", "AM=normal:4");
+  const auto [si_summary, si_files] = mc("si", "AM=normal:" + shortest(4 * slug));
+  EXPECT_NE(us_summary.find("seed 4: AM normal:4"), std::string::npos) << us_summary;
+  EXPECT_NE(si_summary.find("seed 4: AM_kg normal:58.376"), std::string::npos) << si_summary;
+  EXPECT_EQ(si_files.find("\"AM\":"), std::string::npos);
+  std::istringstream us_lines(us_files), si_lines(si_files);
+  int rows = 0;
+  for (std::string u, s; std::getline(us_lines, u) && std::getline(si_lines, s) && u.starts_with("{"); ++rows) {
+    const Json a = Json::parse(u), b = Json::parse(s);
+    EXPECT_TRUE(close(a["AM"].get<double>() * slug, b["AM_kg"].get<double>(), 1e-15)) << u << "\n" << s;
+    EXPECT_TRUE(close(a["re"].get<double>(), b["re"].get<double>(), 1e-11)) << u << "\n" << s;
+  }
+  EXPECT_GE(rows, 3 * 4);
+  EXPECT_NE(si_files.find("AM_kg"), std::string::npos);
+
+  // --list-names gives the units the values are then taken in.
+  const testing::ProcessOutput names = testing::run_linstab(dir.path(), "--list-names --units si");
+  EXPECT_EQ(names.status, 0);
+  for (const char* row : {"\nX3          m/s ", "\nAM          kg ", "\nDIRA1(1)    N s/m ", "\nDIRA4(4)    N m s/rad ",
+                          "\nDIRC(1)     N ", "\nX1          deg or m/s ", "\nCALPHA(5)   1/rad "})
+    EXPECT_NE(names.out.find(row), std::string::npos) << row;
+}
+
+// A throttle, a control with an X force only, drives the speed alone at
+// first: its column of B is the thrust per unit mass in the V row, which
+// converts by the foot, and so do the gain and steady-state gain of
+// V/throttle (c b, the first Markov parameter).  The Navion flies at zero
+// angle of attack with its thrust line along body x.
+TEST(Units, ThrottleColumnOfBInTheSpeedRow) {
+  const testing::ScratchDir dir;
+  testing::write_file(dir.path() / "throttle.txt",
+                      "2\n"
+                      "'elevator'  'deg'\n"
+                      "0.0  0.0  0.355  0.0  -0.923  0.0  /\n"
+                      "'throttle'  '1'\n"
+                      "0.0  0.0  0.0  0.0  0.0  0.0  0.05  /   CT per unit setting\n");
+  const auto run = [&](const std::string& units) {
+    const testing::ProcessOutput p = testing::run_linstab(
+        dir.path(), "-q -o . --json - --units " + units + " --controls throttle.txt '" +
+                        testing::navion_deck().string() + "'");
+    EXPECT_EQ(p.status, 0) << p.err;
+    return Json::parse(p.out);
+  };
+  const Json us = run("us"), si = run("si");
+  constexpr double ft = 0.3048;
+  const double thrust_per_mass = 0.05 * 36.8 * 184.0 / 85.4727;  // CT QBAR S / m, ft/s^2
+  for (const auto& [doc, factor] : {std::pair{&us, 1.0}, std::pair{&si, ft}}) {
+    const Json& ss = (*doc)["controls"]["state_space"];
+    ASSERT_EQ(ss["inputs"][1], "throttle");
+    EXPECT_NEAR(ss["B"][0][1].get<double>(), thrust_per_mass * factor, 1e-12 * thrust_per_mass);
+    for (int row = 1; row < 8; ++row) EXPECT_EQ(ss["B"][row][1].get<double>(), 0.0) << row;
+    const Json* tf = nullptr;
+    for (const Json& t : (*doc)["controls"]["transfer_functions"])
+      if (t["input"] == "throttle" && t["output"] == "V") tf = &t;
+    ASSERT_NE(tf, nullptr);
+    EXPECT_NEAR((*tf)["gain"].get<double>(), thrust_per_mass * factor, 1e-12 * thrust_per_mass);
+  }
+  // V/throttle keeps its zeros (the short-period pair and the origin);
+  // THETA/throttle, an angle, keeps its steady-state gain.
+  const auto tf = [](const Json& doc, const char* output) {
+    for (const Json& t : doc["controls"]["transfer_functions"])
+      if (t["input"] == "throttle" && t["output"] == output) return t;
+    return Json();
+  };
+  const Json zu = tf(us, "V")["numerator"]["roots"];
+  const Json zs = tf(si, "V")["numerator"]["roots"];
+  ASSERT_EQ(zu.size(), 3u);
+  ASSERT_EQ(zs.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k)
+    for (const char* part : {"re", "im"})
+      EXPECT_NEAR(zs[k][part].get<double>(), zu[k][part].get<double>(), 1e-12) << k << part;
+  const double theta = tf(us, "THETA")["steady_state_gain"].get<double>();
+  EXPECT_GT(theta, 0.1);
+  EXPECT_NEAR(tf(si, "THETA")["steady_state_gain"].get<double>(), theta, 1e-12 * theta);
 }
 
 }  // namespace
