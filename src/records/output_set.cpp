@@ -353,18 +353,22 @@ void OutputSet::recover(Lock& l, const fs::path& dir) noexcept {
     if (!backups.empty() || !fresh.empty())
       what = "killed as it completed: its outputs were left in place and its backups removed";
   } else if (!undone && (!backups.empty() || !fresh.empty())) {
-    // Stopped within its commit: every former file goes back.
+    // Stopped within its commit: every former file goes back.  A commit
+    // stopped before it replaced anything (its backups named, or kept as
+    // links beside targets still in place) has nothing to put back.
+    bool put_back = false;
     for (const auto& [target, backup] : backups) {
       struct stat b {}, t {};
       if (!exists(backup, &b)) continue;  // not made, or already put back
       if (exists(target, &t) && same_file(b, t))
         (void)::unlinkat(l.fd, backup.c_str(), 0);  // the target was not replaced yet
       else
-        (void)::renameat(l.fd, backup.c_str(), l.fd, target.c_str());
+        put_back = ::renameat(l.fd, backup.c_str(), l.fd, target.c_str()) == 0 || put_back;
     }
     for (const auto& [target, temp] : fresh)
-      if (!exists(temp)) (void)::unlinkat(l.fd, target.c_str(), 0);  // new, and in place
-    what = "killed while it put its outputs in place: its former files were put back";
+      if (!exists(temp))  // new, and in place
+        put_back = ::unlinkat(l.fd, target.c_str(), 0) == 0 || put_back;
+    if (put_back) what = "killed while it put its outputs in place: its former files were put back";
   }
   std::size_t removed = 0;
   for (const std::string& t : temps)

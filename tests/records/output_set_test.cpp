@@ -194,7 +194,7 @@ TEST(OutputSet, JournalOfAKilledRunIsRecovered) {
         "c.txt.cccccc.tmp"},
        {{"a.txt", "former a"}, {"a.txt.aaaaaa.tmp", "new a"}, {"c.txt.cccccc.tmp", "new c"}},
        {{"a.txt", "former a"}},
-       "the 2 temporary files it left removed"},
+       "was killed before it completed: the 2 temporary files it left were removed"},
       {"killed as the commit completed",
        {"T", "a.txt.aaaaaa.tmp", "B", "a.txt", "a.txt.aaaaaa.old", "C"},
        {{"a.txt", "new a"}, {"a.txt.aaaaaa.old", "former a"}},
