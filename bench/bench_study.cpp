@@ -77,13 +77,16 @@ void BM_MonteCarlo(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kCases));
 }
 
-// The same with the CSV table written (to memory), on every core.
+// The same with the CSV table written (to memory) as the command line
+// writes it: each case's rows formatted on the worker threads, written in
+// case order by the calling thread; state.range(0) threads (0: every core).
 void BM_MonteCarloWithTable(benchmark::State& state) {
-  const linstab::Study study(navion(), lateral_monte_carlo(0));
+  const linstab::Study study(navion(), lateral_monte_carlo(static_cast<unsigned>(state.range(0))));
   for (auto _ : state) {
     std::ostringstream out;
     linstab::StudyTable table(out, linstab::TableFormat::Csv, study);
-    study.run([&](const linstab::CaseResult& c) { table.add(c); });
+    study.run([&](const linstab::CaseResult& c, std::string& rows) { table.format(c, rows); },
+              [&](const linstab::CaseResult& c) { table.write(c.formatted); });
     benchmark::DoNotOptimize(out.tellp());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kCases));
@@ -93,7 +96,7 @@ BENCHMARK(BM_EigenSolver8);
 BENCHMARK(BM_EigenSolver8Values);
 BENCHMARK(BM_OneCase);
 BENCHMARK(BM_MonteCarlo)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_MonteCarloWithTable)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_MonteCarloWithTable)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // Keeps the real time per iteration of every run for the closing figures.
 class Figures : public benchmark::ConsoleReporter {
