@@ -99,26 +99,28 @@ class Row {
       : out_(out), json_(f == TableFormat::JsonLines), first_(length == 0) {
     out_.append(out_, at, length);
   }
-  void text(const char* key, std::string_view s) {
+  void text(std::string_view key, std::string_view s) {
     begin(key);
     json_ ? json_string(out_, s) : csv_field(out_, s);
   }
   // A text of this library's own (a kind, a stability, a criterion's id):
   // letters, digits, blanks and hyphens, with nothing to quote or escape.
-  void word(const char* key, std::string_view s) {
+  void word(std::string_view key, std::string_view s) {
     begin(key);
     if (json_) out_ += '"';
     out_ += s;
     if (json_) out_ += '"';
   }
-  void num(const char* key, std::optional<double> x) {
+  void num(std::string_view key, std::optional<double> x) {
     begin(key);
-    if (x && std::isfinite(*x))
-      append_number(out_, *x);
-    else if (json_)
-      out_ += "null";
+    number(x);
   }
-  void integer(const char* key, std::optional<std::int64_t> v) {
+  // The value of a variable of the study, under its name.
+  void variable(const std::string& name, std::optional<double> x) {
+    begin_variable(name);
+    number(x);
+  }
+  void integer(std::string_view key, std::optional<std::int64_t> v) {
     begin(key);
     if (v) {
       char buf[24];
@@ -131,13 +133,28 @@ class Row {
   void end() { out_ += json_ ? "}\n" : "\n"; }
 
  private:
-  void begin(const char* key) {
+  void number(std::optional<double> x) {
+    if (x && std::isfinite(*x))
+      append_number(out_, *x);
+    else if (json_)
+      out_ += "null";
+  }
+  // A column name of the library's: nothing to escape.
+  void begin(std::string_view key) {
     if (!first_) out_ += ',';
     first_ = false;
-    if (json_) {
-      json_string(out_, key);
-      out_ += ':';
-    }
+    if (!json_) return;
+    out_ += '"';
+    out_ += key;
+    out_.append("\":", 2);
+  }
+  // The name of a variable of the study.
+  void begin_variable(const std::string& key) {
+    if (!first_) out_ += ',';
+    first_ = false;
+    if (!json_) return;
+    json_string(out_, key);
+    out_ += ':';
   }
   std::string& out_;
   bool json_;
@@ -221,7 +238,7 @@ void StudyTable::format(const CaseResult& c, std::string& out) const {
     row.integer("case", static_cast<std::int64_t>(c.index));
     if (decks_) row.text("deck", c.label);
     for (std::size_t k = 0; k < variables_.size(); ++k)
-      row.num(variables_[k].c_str(), k < c.values.size() ? std::optional<double>(c.values[k]) : std::nullopt);
+      row.variable(variables_[k], k < c.values.size() ? std::optional<double>(c.values[k]) : std::nullopt);
   };
   if (c.failed || c.modal.modes.empty()) {
     Row row(out, format_);
