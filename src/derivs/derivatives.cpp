@@ -81,15 +81,7 @@ State reference_state(double VT, double alpha, double beta, double theta, double
                       double ycb, double zcb) {
   State s;
   s.VT = VT;
-  s.SINA = std::sin(alpha);
-  s.SINB = std::sin(beta);
-  s.COSA = std::cos(alpha);
-  s.COSB = std::cos(beta);
-  s.TANA = std::tan(alpha);
-  s.TANB = std::tan(beta);
-  s.U = (s.COSA * s.VT) * s.COSB;
-  s.V = s.SINB * s.VT;
-  s.W = (s.SINA * s.VT) * s.COSB;
+  flow_angles(s, alpha, beta, true);
   s.THETA = theta;
   s.PHI = phi;
   s.P = P;

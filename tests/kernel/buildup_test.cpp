@@ -10,7 +10,6 @@
 
 #include "kernel/buildup/buildup.h"
 #include "kernel/eom/eom.h"
-#include "kernel/model/model.h"
 #include "deck/read.h"
 
 namespace linstab {

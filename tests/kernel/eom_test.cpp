@@ -16,7 +16,6 @@
 
 #include "kernel/state/state.h"
 #include "kernel/eom/eom.h"
-#include "kernel/model/model.h"
 #include "kernel/linalg/linalg.h"
 
 namespace linstab {

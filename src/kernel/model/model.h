@@ -18,11 +18,6 @@ namespace linstab {
 // flow angles, their trigonometry and the body velocity.
 void SETUP(const Deck& deck, State& s, SetupData& p, double& ALPHA, double& BETA);
 
-// SETUP's flow-angle step: the sines, cosines and tangents of ALPHA and BETA
-// (rad) and, for a flight condition given as speed and flow angles
-// (`speed_given`), the body velocity U, V, W of the speed VT along them.
-void flow_angles(State& s, double ALPHA, double BETA, bool speed_given);
-
 // Direct derivative input, INFO2 = 2: the three records, completed from the
 // flow-angle trigonometry.
 void READ2(const Deck& deck, const State& s, ModelData& d);

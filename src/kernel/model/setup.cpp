@@ -11,21 +11,6 @@ namespace linstab {
 // the thrust-line trigonometry, the speed VT, the flow angles ALPHA and BETA
 // (rad), their sines, cosines and tangents, the body velocity U, V, W (ft/s),
 // and turns THETA and PHI into radians.
-void flow_angles(State& s, double ALPHA, double BETA, bool speed_given) {
-  s.SINA = std::sin(ALPHA);
-  s.SINB = std::sin(BETA);
-  s.COSA = std::cos(ALPHA);
-  s.COSB = std::cos(BETA);
-  s.TANA = std::tan(ALPHA);
-  s.TANB = std::tan(BETA);
-
-  if (speed_given) {
-    s.U = (s.COSA * s.VT) * s.COSB;
-    s.V = s.SINB * s.VT;
-    s.W = (s.SINA * s.VT) * s.COSB;
-  }
-}
-
 void SETUP(const Deck& deck, State& s, SetupData& p, double& ALPHA, double& BETA) {
   p.DTR = std::acos(-1.0) / 180.0;
 

@@ -127,4 +127,9 @@ struct State {
   double ZCB = 0;  // ft, body z of the centre of buoyancy
 };
 
+// SETUP's flow-angle step: the sines, cosines and tangents of ALPHA and BETA
+// (rad) and, for a flight condition given as speed and flow angles
+// (`speed_given`), the body velocity U, V, W of the speed VT along them.
+void flow_angles(State& s, double ALPHA, double BETA, bool speed_given);
+
 }  // namespace linstab
