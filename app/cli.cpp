@@ -57,9 +57,9 @@ class RunStreams {
       study_files_.emplace_back(path, text);
     };
     // A study over several decks: the envelope verdict is the --json document.
-    study_.envelope_json = [this, path = s.json_path](const std::string& json) {
+    study_.envelope = [this, path = s.json_path](const output::EnvelopeVerdict& verdict) {
       if (path.empty()) return;
-      const std::string text = output::envelope_json(json);
+      const std::string text = output::envelope_json(verdict);
       if (path == "-")
         show(1, text, "the JSON results");
       else
@@ -166,7 +166,7 @@ class DeckRun {
         out.keep_summary = [this](const std::string& text) { study_summary_ = text; };
         out.keep_locus = [this](const std::string& svg) { pictures_.push_back({"root locus of the study", svg}); };
       }
-      out.envelope_json = [this](const std::string& json) { envelope_json_ = json; };
+      out.envelope = [this](const output::EnvelopeVerdict& verdict) { envelope_ = verdict; };
       status_ = std::max(study.run(s_.run_settings(), status_, out), streams_.study_status());
       for (const auto& [path, text] : streams_.study_files()) put(path, text, "root locus");
     }
@@ -294,7 +294,7 @@ class DeckRun {
       content.verdicts = fq();
       if (control_analysis_) content.controls = &*control_analysis_;
       if (response_) content.response = &*response_;
-      if (!envelope_json_.empty()) content.envelope = &envelope_json_;
+      if (envelope_) content.envelope = &*envelope_;
       if (!derivatives_json_.empty()) content.derivatives = &derivatives_json_;
       const std::string text = output::results_json(results_, content);
       if (s_.json_to_stdout()) {
@@ -321,7 +321,7 @@ class DeckRun {
   // What the analyses add to the JSON results (none when they add nothing).
   std::optional<controls::ControlAnalysis> control_analysis_;
   std::optional<ResponseRun> response_;
-  std::string envelope_json_;  // the study's envelope verdict, JSON text ("" without a study)
+  std::optional<output::EnvelopeVerdict> envelope_;  // the study's envelope verdict (none without a study)
   std::string derivatives_json_;  // the derivatives file, JSON text ("" none)
   // For the --html report: the pictures of the run and the study summary.
   std::vector<output::ReportPicture> pictures_;

@@ -15,7 +15,6 @@
 #include <sstream>
 #include <thread>
 
-#include <nlohmann/json.hpp>
 
 #include "app/console.h"
 #include "app/options.h"
@@ -97,50 +96,6 @@ Perturbation parse_perturb(const std::string& arg) {
   throw StudyError("expected normal:SIGMA, uniform:LO:HI or pct:P after '" + name + "='");
 }
 
-// The envelope verdict as JSON: each case's modes with their Levels and
-// deciding criteria.
-std::string envelope_json(const StudyEnvelope& e, const StudyOptions& o, int required) {
-  nlohmann::ordered_json j;
-  j["standard"] = "MIL-F-8785C";
-  j["conditions"] = e.conditions();
-  j["class"] = fq::to_string(*o.aircraft_class);
-  j["category"] = fq::to_string(*o.category);
-  j["phase"] = o.phase ? nlohmann::ordered_json(fq::to_string(*o.phase)) : nlohmann::ordered_json();
-  j["cases"] = e.cases();
-  j["worst_level"] = e.worst_level() > 0 ? nlohmann::ordered_json(e.worst_level()) : nlohmann::ordered_json();
-  j["required_level"] = required > 0 ? nlohmann::ordered_json(required) : nlohmann::ordered_json();
-  j["cases_worse_than_required"] =
-      required > 0 ? nlohmann::ordered_json(e.cases_worse_than(required)) : nlohmann::ordered_json();
-  j["requirement_met"] =
-      required > 0 ? nlohmann::ordered_json(e.cases_worse_than(required) == 0) : nlohmann::ordered_json();
-  j["modes"] = e.columns();
-  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-  for (const StudyEnvelope::Row& r : e.rows()) {
-    nlohmann::ordered_json row;
-    row["case"] = r.index;
-    row["label"] = r.label;
-    row["failure"] = r.failure.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(r.failure);
-    nlohmann::ordered_json cells = nlohmann::ordered_json::array();
-    for (std::size_t k = 0; k < e.columns().size(); ++k) {
-      const auto& c = k < r.cells.size() ? r.cells[k] : std::nullopt;
-      if (!c) continue;
-      nlohmann::ordered_json cell;
-      cell["mode"] = e.columns()[k];
-      cell["level"] = c->level;
-      cell["level_text"] = fq::level_text(c->level);
-      cell["decided_by"] = c->decided_by ? nlohmann::ordered_json(fq::quantity_id(*c->decided_by))
-                                         : nlohmann::ordered_json();
-      cell["approximate_limit"] = c->approximate;
-      cells.push_back(std::move(cell));
-    }
-    row["modes"] = std::move(cells);
-    rows.push_back(std::move(row));
-  }
-  j["rows"] = std::move(rows);
-  j["rows_left_out"] = e.cases() - e.rows().size();
-  return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
 // The study run: the table streamed, the summary and the locus gathered;
 // with a Class, the envelope verdict, which --require-level judges whole.
 int run_study(const Study& study, const std::string& title, const std::string& table_path,
@@ -188,7 +143,9 @@ int run_study(const Study& study, const std::string& title, const std::string& t
   const std::string envelope_text = envelope ? envelope->text() : std::string();
   if (sum && summary) out.print(sum->text() + envelope_text);
   if (sum && out.keep_summary) out.keep_summary(sum->text() + envelope_text);
-  if (envelope && out.envelope_json) out.envelope_json(envelope_json(*envelope, study.options(), required_level));
+  if (envelope && out.envelope)
+    out.envelope({*envelope, *study.options().aircraft_class, *study.options().category, study.options().phase,
+                  required_level});
   if (envelope && required_level > 0 && envelope->cases_worse_than(required_level) > 0) {
     std::cerr << "linstab: Required Level " << required_level << ": not met by "
               << envelope->cases_worse_than(required_level) << " of " << envelope->cases()

@@ -14,6 +14,7 @@
 
 #include "linstab/flying_qualities.h"
 #include "linstab/units.h"
+#include "output/output.h"
 #include "records/output_set.h"
 
 namespace linstab {
@@ -52,8 +53,8 @@ struct StudyOutputs {
   // when not asked for on their own (empty: not wanted).
   std::function<void(const std::string& text)> keep_summary;
   std::function<void(const std::string& svg)> keep_locus;
-  // Takes the envelope verdict as JSON text (with --class and --json).
-  std::function<void(const std::string& json)> envelope_json;
+  // Takes the envelope verdict (with --class and --json).
+  std::function<void(const output::EnvelopeVerdict&)> envelope;
 };
 
 // What the study options say, as given.

@@ -518,7 +518,10 @@ class ResultsWriter {
       w.key("responses");
       write_responses(w, *c.response, units);
     }
-    if (c.envelope != nullptr) w.key("envelope").dumped(*c.envelope);
+    if (c.envelope != nullptr) {
+      w.key("envelope");
+      write_envelope(w, *c.envelope);
+    }
     if (c.derivatives != nullptr) w.key("derivatives").dumped(*c.derivatives);
     w.end_object();
   }
@@ -534,13 +537,14 @@ std::string results_json(const RunResult& r, const JsonContent& content) {
   return out;
 }
 
-std::string envelope_json(const std::string& envelope) {
+std::string envelope_json(const EnvelopeVerdict& verdict) {
   std::string out;
   JsonWriter w(out);
   w.begin_object();
   w.key("program").value("linstab");
   w.key("version").value(kVersion);
-  w.key("envelope").dumped(envelope);
+  w.key("envelope");
+  write_envelope(w, verdict);
   w.end_object();
   out += '\n';
   return out;

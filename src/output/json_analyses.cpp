@@ -1,7 +1,8 @@
 // The members of the JSON results that the analyses beyond the run add: the
 // control analysis (`controls`: the state space, the transfer functions and
-// the frequency responses) and the time response (`responses`).  The state
-// space is also the whole of a --statespace FILE.json.
+// the frequency responses), the time response (`responses`) and a study's
+// envelope verdict (`envelope`).  The state space is also the whole of a
+// --statespace FILE.json.
 #include <complex>
 #include <string>
 #include <vector>
@@ -203,6 +204,55 @@ void write_responses(JsonWriter& w, const ResponseRun& run, UnitSystem units) {
   }
   w.end_object();
   w.end_array();
+}
+
+void write_envelope(JsonWriter& w, const EnvelopeVerdict& v) {
+  const StudyEnvelope& e = v.envelope;
+  const int required = v.required_level;
+  w.begin_object();
+  w.key("standard").value("MIL-F-8785C");
+  w.key("conditions").value(e.conditions());
+  w.key("class").value(fq::to_string(v.aircraft_class));
+  w.key("category").value(fq::to_string(v.category));
+  w.key("phase");
+  v.phase ? w.value(fq::to_string(*v.phase)) : w.null();
+  w.key("cases").value(e.cases());
+  w.key("worst_level");
+  e.worst_level() > 0 ? w.value(e.worst_level()) : w.null();
+  w.key("required_level");
+  required > 0 ? w.value(required) : w.null();
+  w.key("cases_worse_than_required");
+  required > 0 ? w.value(e.cases_worse_than(required)) : w.null();
+  w.key("requirement_met");
+  required > 0 ? w.value(e.cases_worse_than(required) == 0) : w.null();
+  w.key("modes");
+  names(w, e.columns());
+  w.key("rows").begin_array();
+  for (const StudyEnvelope::Row& r : e.rows()) {
+    w.begin_object();
+    w.key("case").value(r.index);
+    w.key("label").value(r.label);
+    w.key("failure");
+    r.failure.empty() ? w.null() : w.value(r.failure);
+    w.key("modes").begin_array();
+    for (std::size_t k = 0; k < e.columns().size(); ++k) {
+      const auto& c = k < r.cells.size() ? r.cells[k] : std::nullopt;
+      if (!c) continue;
+      w.begin_object();
+      w.key("mode").value(e.columns()[k]);
+      w.key("level").value(c->level);
+      w.key("level_text").value(fq::level_text(c->level));
+      w.key("decided_by");
+      c->decided_by ? w.value(fq::quantity_id(*c->decided_by)) : w.null();
+      w.key("approximate_limit").value(c->approximate);
+      w.end_object();
+    }
+    w.end_array();
+    w.end_object();
+  }
+  w.end_array();
+  w.key("rows_left_out").value(e.cases() - e.rows().size());
+  w.end_object();
 }
 
 std::string state_space_json(const StateSpace& ss, const std::string& title) {

@@ -1,5 +1,6 @@
-// The writers of the JSON members the control analysis and the time
-// response add to the JSON results (json_analyses.cpp).
+// The writers of the JSON members the control analysis, the time response
+// and a study's envelope verdict add to the JSON results
+// (json_analyses.cpp).
 #pragma once
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "linstab/response.h"
 #include "linstab/units.h"
 #include "output/json_writer.h"
+#include "output/output.h"
 
 namespace linstab::output {
 
@@ -19,5 +21,8 @@ void write_state_space(JsonWriter& w, const StateSpace& ss, const std::string& t
 void write_controls(JsonWriter& w, const controls::ControlAnalysis& a);
 // The `responses` member: an array of the one response, the speed in `units`.
 void write_responses(JsonWriter& w, const ResponseRun& run, UnitSystem units);
+// The `envelope` member: each case's modes with their Levels and deciding
+// criteria.
+void write_envelope(JsonWriter& w, const EnvelopeVerdict& v);
 
 }  // namespace linstab::output

@@ -101,6 +101,13 @@ void JsonWriter::value(int i) {
   out_.append(buf, res.ptr);
 }
 
+void JsonWriter::value(std::uint64_t i) {
+  separate();
+  char buf[24];
+  const auto res = std::to_chars(buf, buf + sizeof buf, i);
+  out_.append(buf, res.ptr);
+}
+
 void JsonWriter::value(std::string_view s) {
   separate();
   append_string(out_, s);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,7 @@ class JsonWriter {
   void value(double x);  // null when not finite
   void value(const std::optional<double>& x) { x ? value(*x) : null(); }
   void value(int i);
+  void value(std::uint64_t i);
   void value(bool b) { item(b ? "true" : "false"); }
   void value(std::string_view s);
   void value(const char* s) { value(std::string_view(s)); }

@@ -12,6 +12,7 @@
 #include "fq/fq.h"
 #include "linstab/response.h"
 #include "linstab/run.h"
+#include "linstab/study_output.h"
 #include "linstab/units.h"
 
 namespace linstab::output {
@@ -57,13 +58,23 @@ std::vector<ModeShape> mode_shapes(const RunResult& r);
 // and the verdicts when `fq` is given.
 std::string mode_summary(const RunResult& r, const FlyingQualities* fq = nullptr);
 
+// A study's envelope verdict with what it was asked in: the `envelope`
+// member of the JSON results.
+struct EnvelopeVerdict {
+  StudyEnvelope envelope;
+  fq::AircraftClass aircraft_class = fq::AircraftClass::I;
+  fq::Category category = fq::Category::A;
+  std::optional<fq::FlightPhase> phase;
+  int required_level = 0;  // --require-level N, 0 when not asked
+};
+
 // What goes into the JSON results beyond the run itself.
 struct JsonContent {
   int schema = kSchemaVersion;                  // 2, or 1 for the earlier layout
   const FlyingQualities* verdicts = nullptr;    // `flying_qualities` and each mode's verdict
   const controls::ControlAnalysis* controls = nullptr;  // `controls`, the control analysis
   const ResponseRun* response = nullptr;  // `responses`, the time response (its speed in `units`)
-  const std::string* envelope = nullptr;  // `envelope`, a study's verdicts, JSON text as dump(2) prints it
+  const EnvelopeVerdict* envelope = nullptr;  // `envelope`, a study's verdicts
   const std::string* derivatives = nullptr;  // `derivatives`: the derivatives file, JSON text
   UnitSystem units = UnitSystem::US;  // of the schema-2 layout (schema 1 is foot-slug-second)
 };
@@ -79,8 +90,8 @@ std::string mode_shapes_json(const std::vector<ModeShape>& shapes);
 std::string state_space_json(const StateSpace& ss, const std::string& title);
 
 // The --json document of a study over several decks: the program, its
-// release and the study's envelope verdict (JSON text as dump(2) prints it).
-std::string envelope_json(const std::string& envelope);
+// release and the study's envelope verdict.
+std::string envelope_json(const EnvelopeVerdict& verdict);
 
 // The s-plane plot of --plot, SVG text.
 std::string splane_svg(const RunResult& r, const FlyingQualities* fq = nullptr);
