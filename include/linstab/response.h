@@ -26,6 +26,7 @@
 
 #include "linstab/modal.h"
 #include "linstab/model.h"
+#include "linstab/units.h"
 
 namespace linstab {
 
@@ -106,6 +107,7 @@ struct ResponseRequest {
   std::vector<std::string> input_units;        // their units: "deg", "rad" or "1"
   std::optional<double> duration;    // s (default: from the modes the start and the inputs excite)
   std::optional<double> dt;          // s (default: from the fastest mode excited)
+  UnitSystem units = UnitSystem::US; // of the speed in the description (the response is in ft/s)
 };
 
 // The response with what it started from and the grid it was computed on.

@@ -17,6 +17,14 @@ _STATES = ("V", "ALPHA", "Q", "THETA", "BETA", "P", "R", "PHI")
 # The unit a bare number of an initial condition is taken in.
 _UNITS = {"V": "ft/s", "ALPHA": "deg", "THETA": "deg", "BETA": "deg", "PHI": "deg",
           "Q": "deg/s", "P": "deg/s", "R": "deg/s"}
+# The speed's unit in each unit system.
+_SPEED_UNITS = {"us": "ft/s", "si": "m/s"}
+
+
+def _units(units):
+    if units not in _SPEED_UNITS:
+        raise ValueError(f"units: expected 'us' or 'si', got {units!r}")
+    return units
 
 
 def _model_and_deck(source, what):
@@ -31,13 +39,6 @@ def _model_and_deck(source, what):
                     f"{type(source).__name__}")
 
 
-def _deck(source, what):
-    if not isinstance(source, _linstab.Deck):
-        raise TypeError(f"{what} takes the Deck (the controls' derivatives are about its flight "
-                        f"condition), not {type(source).__name__}")
-    return source
-
-
 def _controls(controls, what):
     if controls is None:
         raise ValueError(f"{what} needs controls=PATH (or the text) of a controls file")
@@ -47,8 +48,9 @@ def _controls(controls, what):
                     f"{type(controls).__name__}")
 
 
-def _initial_text(initial, mode):
-    """The initial condition as --response reads it."""
+def _initial_text(initial, mode, units="us"):
+    """The initial condition as --response reads it (a bare speed in the
+    speed unit of `units`)."""
     if initial is not None and mode is not None:
         raise ValueError("give initial or mode, not both")
     if mode is not None:
@@ -69,12 +71,13 @@ def _initial_text(initial, mode):
         name = str(state).upper()
         if name not in _UNITS:
             raise ValueError(f"initial: '{state}' is not a state ({', '.join(_STATES)})")
+        unit = _SPEED_UNITS[units] if name == "V" else _UNITS[name]
         if isinstance(value, str):
             parts.append(f"{name}={value.strip()}")
         elif isinstance(value, (int, float, np.integer, np.floating)) and not isinstance(value, bool):
-            parts.append(f"{name}={float(value)!r}{_UNITS[name]}")
+            parts.append(f"{name}={float(value)!r}{unit}")
         else:
-            raise TypeError(f"initial[{state!r}] takes a number (in {_UNITS[name]}) or a "
+            raise TypeError(f"initial[{state!r}] takes a number (in {unit}) or a "
                             f"text with its unit ('1deg'), not {type(value).__name__}")
     return ",".join(parts)
 
@@ -108,13 +111,14 @@ def _seconds(x, name):
 
 
 def response(source, initial=None, mode=None, inputs=None, duration=None, dt=None,
-             controls=None, frame=None):
+             controls=None, frame=None, units="us"):
     """The time response of a deck (or its model) as --response and
     --input compute it.
 
     initial
         The start: {"BETA": "1deg", "P": "0.1rad/s"} (a bare number is in
-        ft/s, deg or deg/s), or the text "BETA=1deg,P=0.1rad/s".
+        ft/s, deg or deg/s; a bare speed in m/s with units="si"), or the
+        text "BETA=1deg,P=0.1rad/s" ("V=1.524m/s" in either system).
     mode
         Or a start on one mode's shape: "dutch-roll", "short period",
         "dutch-roll:2deg" (its largest angle; 1 deg by default) or the
@@ -124,11 +128,16 @@ def response(source, initial=None, mode=None, inputs=None, duration=None, dt=Non
         is 1 deg s at t = 0; "doublet:2deg:1s"), with the controls file
         that defines them (a path, or its text); a forced response starts
         from rest unless initial or mode is given too.  Inputs need the Deck,
-        or a model from LinearModel.from_derivatives whose set holds the
-        controls (then no controls file is given).
+        or a model that carries its controls (from
+        LinearModel.from_derivatives, with the set's controls or
+        controls=PATH there, or build_model(deck, controls=PATH)); then no
+        controls file is given here.
     duration, dt
         Seconds; by default three periods (time constants) of the slowest
         mode excited and 1/40 of the period of the fastest.
+    units
+        "us" (default) or "si": the speed in m/s (V_m_s), as --units si
+        shows it; the angles and rates are the same in both.
 
     Returns the response table: time_s, V_ft_s, ALPHA_deg, Q_deg_s,
     THETA_deg, BETA_deg, P_deg_s, R_deg_s, PHI_deg, gamma_deg and
@@ -139,6 +148,7 @@ def response(source, initial=None, mode=None, inputs=None, duration=None, dt=Non
     beyond 1e300 (in the units of the table) raises OverflowError naming
     the first one and its time.
     """
+    units = _units(units)
     model, deck = _model_and_deck(source, "response")
     texts = _input_texts(inputs)
     # A model of a derivative set carries its controls: no controls file needed.
@@ -148,19 +158,43 @@ def response(source, initial=None, mode=None, inputs=None, duration=None, dt=Non
                         "condition), not a model")
     columns, about = _linstab._response(
         model, deck, _controls(controls, "inputs") if texts and own is None else None,
-        _initial_text(initial, mode), texts, _seconds(duration, "duration"), _seconds(dt, "dt"),
-        own)
+        _initial_text(initial, mode, units), texts, _seconds(duration, "duration"),
+        _seconds(dt, "dt"), own, units)
     table = as_table(columns, frame)
     if table is not columns:
         table.attrs.update(about)
     return table
 
 
-def transfer_functions(deck, controls, outputs=None, frame=None):
+def _controlled(source, controls, what):
+    """(deck or model, controls, the model's own inputs) of an analysis of
+    the controls: a Deck with a controls file, or a model that carries its
+    inputs (LinearModel.from_derivatives, build_model(deck, controls=...))."""
+    if isinstance(source, _linstab.Deck):
+        return source, _controls(controls, what), None
+    if isinstance(source, _linstab.LinearModel):
+        own = getattr(source, "_inputs", None)
+        if controls is not None:
+            raise TypeError(f"{what}: give the Deck with controls, or make the model with its "
+                            f"controls (build_model(deck, controls=...) or "
+                            f"LinearModel.from_derivatives(..., controls=...))")
+        if own is None:
+            raise ValueError(f"{what}: the model carries no controls; make it with "
+                             f"build_model(deck, controls=...) or "
+                             f"LinearModel.from_derivatives(..., controls=...)")
+        return source, None, own
+    raise TypeError(f"{what} takes the Deck (the controls' derivatives are about its flight "
+                    f"condition) or a LinearModel with controls, not {type(source).__name__}")
+
+
+def transfer_functions(deck, controls=None, outputs=None, frame=None, units="us"):
     """The transfer functions of every input of the controls file to the
     outputs (a list of states, or "V,ALPHA,Q"; by default V, ALPHA, Q,
     THETA for a longitudinal input, BETA, P, R, PHI for a lateral one), as
-    the summary and the JSON of --controls give them.
+    the summary and the JSON of --controls give them.  deck is the Deck
+    with controls, a controls file (path or text), or a LinearModel that
+    carries its controls (then no controls are given here).  units="si"
+    gives V in m/s (gain and steady-state gain times 0.3048), as --units si.
 
     One row per input/output pair: input, output, input_unit, output_unit
     (an angle output is in the input's angle unit: deg and deg/s per deg),
@@ -170,13 +204,13 @@ def transfer_functions(deck, controls, outputs=None, frame=None):
     (complex arrays, 1/s), numerator and denominator (coefficients in
     ascending powers of s).
     """
-    deck = _deck(deck, "transfer_functions")
+    source, controls, own = _controlled(deck, controls, "transfer_functions")
+    units = _units(units)
     if outputs is None:
         outputs = []
     elif isinstance(outputs, str):
         outputs = [o.strip() for o in outputs.split(",")]
-    rows = _linstab._transfer_functions(deck, _controls(controls, "transfer_functions"),
-                                                 [str(o) for o in outputs])
+    rows = _linstab._transfer_functions(source, controls, own, [str(o) for o in outputs], units)
     return _rows(rows, frame)
 
 
@@ -192,24 +226,27 @@ def _rows(rows, frame):
     return pandas.DataFrame(rows)
 
 
-def bode(deck, controls, pairs=None, frame=None):
+def bode(deck, controls=None, pairs=None, frame=None, units="us"):
     """The frequency responses of input/output pairs, as --bode computes
     them: pairs "elevator/Q,aileron/P" or [("elevator", "Q"), ...]; by
     default each input with the rate it drives most.  All pairs share one
     grid, whole decades around their poles and zeros, 200 points a decade.
+    deck and controls as for transfer_functions; units="si" gives V in m/s
+    (its magnitude 20 log10 0.3048 dB lower), as --units si.
 
     One row per pair and frequency: input, output, frequency_rad_s,
     magnitude_db (20 log10 |G(i w)|, in the output's unit per unit of the
     input) and phase_deg (continuous from the lowest frequency).
     """
-    deck = _deck(deck, "bode")
+    source, controls, own = _controlled(deck, controls, "bode")
+    units = _units(units)
     if pairs is None:
         spec = ""
     elif isinstance(pairs, str):
         spec = pairs
     else:
         spec = ",".join(f"{i}/{o}" for i, o in pairs)
-    responses = _linstab._bode(deck, _controls(controls, "bode"), spec)
+    responses = _linstab._bode(source, controls, own, spec, units)
     columns = {"input": [], "output": [], "frequency_rad_s": [], "magnitude_db": [],
                "phase_deg": []}
     for r in responses:

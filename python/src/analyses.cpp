@@ -12,6 +12,7 @@
 #include "bindings.h"
 #include "linstab/controls.h"
 #include "linstab/response.h"
+#include "linstab/units.h"
 
 namespace linstab::python {
 namespace {
@@ -19,11 +20,12 @@ namespace {
 constexpr double kRadToDeg = 180.0 / 3.14159265358979323846;
 
 // The unit a state is shown in, and its factor from the unit inside.
-std::pair<std::string, double> shown(std::size_t s) {
+std::pair<std::string, double> shown(std::size_t s, UnitSystem units) {
   const std::string_view unit = kStateUnits[s];
   if (unit == "rad") return {"deg", kRadToDeg};
   if (unit == "rad/s") return {"deg/s", kRadToDeg};
-  return {std::string(unit), 1.0};
+  const Converted c = convert(unit, units);
+  return {std::string(c.unit), c.factor};
 }
 
 // "V_ft_s", "ALPHA_deg", "Q_deg_s": the response table's column of a state.
@@ -82,11 +84,45 @@ py::dict transfer_function_dict(const TransferFunction& tf) {
   return d;
 }
 
-// The state space of the deck's model with the controls.
-StateSpace state_space_of(const Deck& deck, const ControlSet& set) {
-  const LinearModel model = build_model(deck);
-  return state_space(model, build_inputs(deck, set));
+// The input matrix a model carries, (B over kStates, input names, input
+// units) as LinearModel._inputs holds it.
+InputMatrix inputs_of_tuple(const py::tuple& t) {
+  InputMatrix in;
+  const auto B = t[0].cast<py::array_t<double, py::array::f_style | py::array::forcecast>>();
+  in.B = InputColumns::Zero(8, B.shape(1));
+  for (py::ssize_t i = 0; i < 8; ++i)
+    for (py::ssize_t j = 0; j < B.shape(1); ++j) in.B(i, j) = B.at(i, j);
+  in.names = t[1].cast<std::vector<std::string>>();
+  in.units = t[2].cast<std::vector<std::string>>();
+  return in;
 }
+
+// The model and inputs of a transfer-function or frequency analysis: the
+// deck's model with a controls file, or a model with the inputs it carries.
+struct Controlled {
+  std::optional<Deck> deck;
+  std::optional<ControlSet> set;
+  LinearModel model;
+  InputMatrix inputs;
+
+  Controlled(const py::object& model_or_deck, const py::object& controls, const py::object& model_inputs) {
+    if (py::isinstance<Deck>(model_or_deck)) {
+      deck = model_or_deck.cast<Deck>();
+      set = controls_of(controls);
+    } else {
+      model = model_or_deck.cast<LinearModel>();
+      inputs = inputs_of_tuple(model_inputs);
+    }
+  }
+  // The state space in the model's units (call without the Python lock).
+  StateSpace state_space_model_units() {
+    if (deck) {
+      model = build_model(*deck);
+      inputs = build_inputs(*deck, *set);
+    }
+    return state_space(model, inputs);
+  }
+};
 
 // The 0-based state of a name (case ignored); ValueError naming `what`.
 int state_of(const std::string& name, const char* what) {
@@ -105,21 +141,21 @@ void bind_analyses(py::module_& m) {
       "_response",
       [](const LinearModel& model, const std::optional<Deck>& deck, const py::object& controls,
          const std::string& initial, const std::vector<std::string>& inputs,
-         std::optional<double> duration, std::optional<double> dt, const py::object& model_inputs) {
+         std::optional<double> duration, std::optional<double> dt, const py::object& model_inputs,
+         const std::string& units) {
+        const UnitSystem system = units_of(units);
         ResponseRequest request;
+        request.units = system;
         request.initial = initial;
         request.inputs = inputs;
         request.duration = duration;
         request.dt = dt;
         if (!inputs.empty() && controls.is_none() && !model_inputs.is_none()) {
           // The model's own controls (a derivative set's): (B, names, units).
-          const py::tuple t = model_inputs;
-          const auto B = t[0].cast<py::array_t<double, py::array::f_style | py::array::forcecast>>();
-          request.B = InputColumns::Zero(8, B.shape(1));
-          for (py::ssize_t i = 0; i < 8; ++i)
-            for (py::ssize_t j = 0; j < B.shape(1); ++j) request.B(i, j) = B.at(i, j);
-          request.input_names = t[1].cast<std::vector<std::string>>();
-          request.input_units = t[2].cast<std::vector<std::string>>();
+          InputMatrix own = inputs_of_tuple(model_inputs);
+          request.B = own.B;
+          request.input_names = std::move(own.names);
+          request.input_units = std::move(own.units);
         } else if (!inputs.empty()) {
           if (controls.is_none())
             throw py::value_error("inputs need the controls (controls=PATH of a controls file)");
@@ -145,7 +181,7 @@ void bind_analyses(py::module_& m) {
         py::dict columns;
         columns["time_s"] = array_of(r.times);
         for (std::size_t s = 0; s < 8; ++s) {
-          const auto [unit, factor] = shown(s);
+          const auto [unit, factor] = shown(s, system);
           py::array_t<double> x(n);
           auto v = x.mutable_unchecked<1>();
           for (py::ssize_t k = 0; k < n; ++k)
@@ -170,7 +206,7 @@ void bind_analyses(py::module_& m) {
         about["description"] = run.description;
         py::dict x0;
         for (std::size_t s = 0; s < 8; ++s) {
-          const auto [unit, factor] = shown(s);
+          const auto [unit, factor] = shown(s, system);
           x0[py::str(column_name(std::string(kStates[s]), unit))] =
               run.x0(static_cast<Eigen::Index>(s)) * factor;
         }
@@ -184,22 +220,27 @@ void bind_analyses(py::module_& m) {
         return py::make_tuple(columns, about);
       },
       py::arg("model"), py::arg("deck"), py::arg("controls"), py::arg("initial"),
-      py::arg("inputs"), py::arg("duration"), py::arg("dt"), py::arg("model_inputs") = py::none());
+      py::arg("inputs"), py::arg("duration"), py::arg("dt"), py::arg("model_inputs") = py::none(),
+      py::arg("units") = "us");
 
   m.def(
       "_transfer_functions",
-      [](const Deck& deck, const py::object& controls, const std::vector<std::string>& outputs) {
-        const ControlSet set = controls_of(controls);
+      [](const py::object& source, const py::object& controls, const py::object& model_inputs,
+         const std::vector<std::string>& outputs, const std::string& units) {
+        const UnitSystem system = units_of(units);
+        Controlled c(source, controls, model_inputs);
         std::vector<int> chosen;
         for (const std::string& o : outputs) chosen.push_back(state_of(o, "outputs"));
         std::vector<TransferFunction> tfs;
         {
           py::gil_scoped_release unlocked;
-          const LinearModel model = build_model(deck);
-          const StateSpace ss = state_space(model, build_inputs(deck, set));
+          // The default outputs are judged in the model's units, as the
+          // command line judges them.
+          const StateSpace model_units = c.state_space_model_units();
+          const StateSpace ss = state_space_in(model_units, system);
           for (int j = 0; j < static_cast<int>(ss.B.cols()); ++j) {
             const std::vector<int> outs =
-                chosen.empty() ? default_outputs(ss, j, model.scales) : chosen;
+                chosen.empty() ? default_outputs(model_units, j, c.model.scales) : chosen;
             for (int i : outs) tfs.push_back(transfer_function(ss, j, i));
           }
         }
@@ -207,16 +248,19 @@ void bind_analyses(py::module_& m) {
         for (const TransferFunction& tf : tfs) out.append(transfer_function_dict(tf));
         return out;
       },
-      py::arg("deck"), py::arg("controls"), py::arg("outputs"));
+      py::arg("source"), py::arg("controls"), py::arg("model_inputs"), py::arg("outputs"),
+      py::arg("units") = "us");
 
   m.def(
       "_bode",
-      [](const Deck& deck, const py::object& controls, const std::string& pairs) {
-        const ControlSet set = controls_of(controls);
+      [](const py::object& source, const py::object& controls, const py::object& model_inputs,
+         const std::string& pairs, const std::string& units) {
+        const UnitSystem system = units_of(units);
+        Controlled c(source, controls, model_inputs);
         std::vector<FrequencyResponse> rs;
         {
           py::gil_scoped_release unlocked;
-          const StateSpace ss = state_space_of(deck, set);
+          const StateSpace ss = state_space_in(c.state_space_model_units(), system);
           std::vector<BodePair> chosen;
           try {
             chosen = bode_pairs(ss, pairs);
@@ -239,7 +283,8 @@ void bind_analyses(py::module_& m) {
         }
         return out;
       },
-      py::arg("deck"), py::arg("controls"), py::arg("pairs"));
+      py::arg("source"), py::arg("controls"), py::arg("model_inputs"), py::arg("pairs"),
+      py::arg("units") = "us");
 }
 
 }  // namespace linstab::python

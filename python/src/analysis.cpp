@@ -132,6 +132,12 @@ std::string mode_repr(const ModeView& m) {
 
 }  // namespace
 
+UnitSystem units_of(const std::string& units) {
+  if (units == "us") return UnitSystem::US;
+  if (units == "si") return UnitSystem::SI;
+  throw py::value_error("units: expected 'us' or 'si', got '" + units + "'");
+}
+
 bool applies_direct_input(const std::string& direct_input) {
   if (direct_input == "apply") return true;
   if (direct_input == "ignore") return false;

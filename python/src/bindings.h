@@ -43,6 +43,8 @@ std::optional<std::pair<fq::AircraftClass, fq::Category>> class_and_category(
 // Whether the directly given derivatives of a direct-input deck enter the
 // matrices, from direct_input="apply" or "ignore" (ValueError otherwise).
 bool applies_direct_input(const std::string& direct_input);
+// The unit system of units="us" or "si" (ValueError otherwise).
+UnitSystem units_of(const std::string& units);
 // A list of Python strings.
 py::list string_list(const std::vector<std::string>& v);
 

@@ -42,12 +42,6 @@ py::tuple inputs_of(const Deck& deck, const ControlSet& controls) {
   return py::make_tuple(B, string_list(in.names), string_list(in.units));
 }
 
-UnitSystem units_of(const std::string& units) {
-  if (units == "us") return UnitSystem::US;
-  if (units == "si") return UnitSystem::SI;
-  throw py::value_error("units: expected 'us' or 'si', got '" + units + "'");
-}
-
 // The derivatives of a model as the derivatives file holds them, a dict.
 py::object derivatives_dict(const py::object& self, const std::string& units) {
   const UnitSystem u = units_of(units);
@@ -65,7 +59,7 @@ py::object derivatives_dict(const py::object& self, const std::string& units) {
 }
 
 // The model of a derivatives dict (or a derivatives file, str or os.PathLike).
-py::object model_of_derivatives(const py::object& source) {
+py::object model_of_derivatives(const py::object& source, const py::object& controls) {
   Derivatives d;
   if (py::isinstance<py::dict>(source)) {
     const std::string text = py::module_::import("json").attr("dumps")(source).cast<std::string>();
@@ -73,17 +67,19 @@ py::object model_of_derivatives(const py::object& source) {
   } else {
     d = read_derivatives(py::module_::import("os").attr("fspath")(source).cast<std::string>());
   }
+  std::optional<ControlSet> set;
+  if (!controls.is_none()) set = controls_of(controls);
   LinearModel model;
   InputMatrix in;
   try {
     model = model_from_derivatives(d);
-    in = inputs_from_derivatives(d, model);
+    in = set ? build_inputs(d, model, *set) : inputs_from_derivatives(d, model);
   } catch (const DerivativesError& e) {
     throw py::value_error(e.what());
   }
   py::object out = py::cast(std::move(model));
   out.attr("_title") = d.title;
-  if (!d.controls.empty()) {
+  if (set || !d.controls.empty()) {
     const auto cols = static_cast<py::ssize_t>(in.B.cols());
     py::array_t<double> B({py::ssize_t{8}, cols}, {kDoubleSize, 8 * kDoubleSize}, in.B.data());
     out.attr("_inputs") = py::make_tuple(B, string_list(in.names), string_list(in.units));
@@ -210,12 +206,17 @@ condition, mass and inertia, and under "derivatives" every symbol (Xu,
 Mwdot, Nr ...: X, Y, Z per unit mass, L, M, N per unit moment of inertia),
 with "unit_of" naming each unit.  units: "us" (ft, slug) or "si" (m, kg).
 Raises ValueError for a model without that form (zero mass or inertia).)doc")
-      .def_static("from_derivatives", &model_of_derivatives, py::arg("derivatives"),
+      .def_static("from_derivatives", &model_of_derivatives, py::arg("derivatives"), py::kw_only(),
+                  py::arg("controls") = py::none(),
                   R"doc(The linear model of a derivative set: a dict laid out as the
 derivatives file (docs/derivatives.md), or the path of such a file.  Absent
-derivatives are zero; "units" is "us" (default) or "si".  Its controls, if
-any, give the input matrix of to_statespace().  Raises DeckError naming the
-key for a bad set.)doc")
+derivatives are zero; "units" is "us" (default) or "si".  Its controls, or
+those of controls, a controls file (path) in their place as --controls
+takes it beside --derivatives (coefficient derivatives in stability axes
+made dimensional with the set's dynamic pressure, area and lengths), give
+the input matrix of to_statespace() and the inputs of response(),
+transfer_functions() and bode().  Raises DeckError naming the key for a
+bad set or the line for a bad controls file.)doc")
       .def("__repr__", [](const LinearModel& l) {
         return "<linstab.LinearModel VT=" + std::to_string(l.flight.speed_ft_s) + " ft/s, " +
                std::to_string(l.warnings.size()) + " warnings>";

@@ -81,9 +81,15 @@ results and the s-plane plot, as the command line's --summary, --json and
       .def("summary",
            [](const RunRecord& r) { return output::mode_summary(r.results); },
            "The mode summary table (--summary).")
-      .def("json",
-           [](const RunRecord& r) { return output::results_json(r.results); },
-           "The JSON results (--json).")
+      .def(
+          "json",
+          [](const RunRecord& r, const std::string& units) {
+            output::JsonContent content;
+            content.units = units_of(units);
+            return output::results_json(r.results, content);
+          },
+          py::kw_only(), py::arg("units") = "us",
+          "The JSON results (--json); units=\"si\" as --units si writes them (m, kg, N).")
       .def("splane_svg", [](const RunRecord& r) { return output::splane_svg(r.results); },
            "The s-plane plot of the eigenvalues, SVG text (--plot).")
       .def("__repr__", [](const RunRecord& r) {

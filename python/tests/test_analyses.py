@@ -38,7 +38,13 @@ def read_csv(path):
       "rudder=impulse:1deg", "--response", "P=1deg/s"],
      dict(inputs={"aileron": "doublet:2deg:1s", "rudder": "impulse:1deg"},
           initial={"P": "1deg/s"}, controls=CONTROLS)),
-], ids=["state", "text", "bare-number", "mode", "mode-grid", "step", "forced-from-state"])
+    # In SI a bare speed is in m/s, and the table's speed is V_m_s.
+    (["--units", "si", "--response", "V=1.524m/s,BETA=1deg"],
+     dict(initial={"V": 1.524, "BETA": "1deg"}, units="si")),
+    (["--units", "si", "--controls", CONTROLS, "--input", "elevator=step:1deg"],
+     dict(inputs={"elevator": "step:1deg"}, controls=CONTROLS, units="si")),
+], ids=["state", "text", "bare-number", "mode", "mode-grid", "step", "forced-from-state", "si-state",
+        "si-step"])
 def test_response_equals_the_programs(deck, tmp_path, options, kwargs):
     j = program_json(NAVION, tmp_path, *options, "--response-table", tmp_path / "r.csv")
     table = read_csv(tmp_path / "r.csv")
@@ -82,17 +88,20 @@ def test_response_of_a_model_and_its_errors(deck):
             linstab.response(deck, **kwargs)
     with pytest.raises(TypeError, match="Deck"):
         linstab.response(model, inputs={"elevator": "step:1deg"}, controls=CONTROLS)
+    with pytest.raises(ValueError, match="units"):
+        linstab.response(deck, initial={"BETA": 1.0}, units="metric")
 
 
 def complex_roots(values):
     return np.array([complex(v["re"], v["im"]) for v in values], dtype=complex)
 
 
-@pytest.mark.parametrize("options, outputs", [([], None), (["--outputs", "Q,PHI"], "Q,PHI")],
-                         ids=["default-outputs", "outputs"])
-def test_transfer_functions_equal_the_programs(deck, tmp_path, options, outputs):
+@pytest.mark.parametrize("options, outputs, units", [
+    ([], None, "us"), (["--outputs", "Q,PHI"], "Q,PHI", "us"), (["--units", "si"], None, "si"),
+], ids=["default-outputs", "outputs", "si"])
+def test_transfer_functions_equal_the_programs(deck, tmp_path, options, outputs, units):
     j = program_json(NAVION, tmp_path, "--controls", CONTROLS, *options)["controls"]
-    tfs = linstab.transfer_functions(deck, CONTROLS, outputs=outputs)
+    tfs = linstab.transfer_functions(deck, CONTROLS, outputs=outputs, units=units)
     assert len(tfs) == len(j["transfer_functions"])
     for (_, tf), e in zip(tfs.iterrows(), j["transfer_functions"]):
         for k in ("input", "output", "input_unit", "output_unit", "zero", "states", "gain",
@@ -106,13 +115,15 @@ def test_transfer_functions_equal_the_programs(deck, tmp_path, options, outputs)
         assert tf.denominator.tolist() == e["denominator"]["coefficients"]
 
 
-@pytest.mark.parametrize("options, pairs", [
-    ([], None), (["--bode-pairs", "elevator/Q,aileron/PHI"], [("elevator", "Q"), ("aileron", "PHI")]),
-], ids=["default-pairs", "pairs"])
-def test_bode_equals_the_programs(deck, tmp_path, options, pairs):
+@pytest.mark.parametrize("options, pairs, units", [
+    ([], None, "us"),
+    (["--bode-pairs", "elevator/Q,aileron/PHI"], [("elevator", "Q"), ("aileron", "PHI")], "us"),
+    (["--units", "si", "--bode-pairs", "elevator/V"], "elevator/V", "si"),
+], ids=["default-pairs", "pairs", "si-speed"])
+def test_bode_equals_the_programs(deck, tmp_path, options, pairs, units):
     j = program_json(NAVION, tmp_path, "--controls", CONTROLS, "--bode", tmp_path / "b.svg",
                      *options)["controls"]["frequency_responses"]
-    b = linstab.bode(deck, CONTROLS, pairs=pairs)
+    b = linstab.bode(deck, CONTROLS, pairs=pairs, units=units)
     assert list(dict.fromkeys(zip(b.input, b.output))) == [(e["input"], e["output"]) for e in j]
     for e in j:
         part = b[(b.input == e["input"]) & (b.output == e["output"])]
@@ -127,6 +138,10 @@ def test_controls_errors(deck):
         linstab.transfer_functions(deck, CONTROLS, outputs=["W"])
     with pytest.raises(TypeError, match="Deck"):
         linstab.transfer_functions(linstab.build_model(deck), CONTROLS)
+    with pytest.raises(ValueError, match="carries no controls"):
+        linstab.bode(linstab.build_model(deck))
+    with pytest.raises(ValueError, match="units"):
+        linstab.transfer_functions(deck, CONTROLS, units="SI ")
     with pytest.raises(TypeError, match="controls"):
         linstab.bode(deck, 3)
     with pytest.raises(linstab.DeckError):

@@ -106,3 +106,34 @@ def test_a_study_over_the_files_names_is_the_programs(tmp_path):
     assert np.allclose(columns["re"], [float(r[re]) for r in rows], rtol=1e-12, atol=0)
     with pytest.raises(linstab.StudyError, match="derivatives file"):
         linstab.Study(derivatives=TEXTBOOK, vary={"CBAR": "1:2:3"})
+
+
+def test_a_controls_file_beside_a_derivatives_file_is_the_programs(tmp_path):
+    """from_derivatives(..., controls=) acts as --derivatives FILE --controls
+    FILE: the same B, transfer functions and forced response, in US and SI."""
+    controls = NAVION.parent / "controls.txt"
+    status, _, err = run_program("-q", "--derivatives-out", "n.json", NAVION, cwd=tmp_path)
+    assert status == 0, err
+    model = linstab.LinearModel.from_derivatives(tmp_path / "n.json", controls=controls)
+    B = model.to_statespace()[1]
+    assert B.shape == (8, 3)
+    for units in ("us", "si"):
+        status, out, err = run_program(
+            "-q", "--derivatives", "n.json", "--controls", controls, "--json", "-", "--units", units,
+            "--input", "elevator=step:1deg", "--duration", "2", "--dt", "0.5", "--response-table",
+            "r.csv", cwd=tmp_path)
+        assert status == 0, err
+        j = json.loads(out)["controls"]
+        if units == "us":
+            assert np.array_equal(B, np.array(j["state_space"]["B"], dtype=float))
+        tfs = linstab.transfer_functions(model, units=units, frame=False)
+        assert [(t["input"], t["output"], t["gain"]) for t in tfs] == [
+            (t["input"], t["output"], t["gain"]) for t in j["transfer_functions"]]
+        r = linstab.response(model, inputs={"elevator": "step:1deg"}, duration=2, dt=0.5,
+                             units=units, frame=False)
+        header, *rows = list(csv.reader((tmp_path / "r.csv").read_text().splitlines()))
+        assert list(r) == header
+        for k, name in enumerate(header):
+            assert np.allclose(r[name], [float(row[k]) for row in rows], rtol=1e-9, atol=1e-12), name
+    with pytest.raises(linstab.DeckError):
+        linstab.LinearModel.from_derivatives(tmp_path / "n.json", controls=tmp_path / "none.txt")

@@ -26,6 +26,9 @@ def test_summary_json_and_plot_equal_the_programs(tmp_path):
     run_program("-q", "--json", tmp_path / "r.json", "--plot", tmp_path / "p.svg", "-o", tmp_path,
                 NAVION, cwd=tmp_path)
     assert json.loads(r.json()) == json.loads((tmp_path / "r.json").read_text())
+    status, si, err = run_program("-q", "--json", "-", "--units", "si", "-o", tmp_path, NAVION, cwd=tmp_path)
+    assert status == 0, err
+    assert json.loads(r.json(units="si")) == json.loads(si)
     assert r.splane_svg() == (tmp_path / "p.svg").read_text()
     a = linstab.analyze(linstab.read_deck(NAVION))
     assert r.eigenvalues.tolist() == a.eigenvalues.tolist() and r.A.tolist() == a.model.A.tolist()

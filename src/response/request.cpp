@@ -62,7 +62,7 @@ ResponseRun respond(const LinearModel& model, const ModalAnalysis& modal,
       f.signals.push_back(response::parse_input_signal(spec, f.names, f.units));
     forcing = std::move(f);
   }
-  return response::respond(m, request.initial, forcing, request.duration, request.dt);
+  return response::respond(m, request.initial, forcing, request.duration, request.dt, request.units);
 }
 
 }  // namespace linstab
