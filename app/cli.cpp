@@ -41,7 +41,7 @@ namespace fs = std::filesystem;
 
 // The buffer of the study table's stream: a table of many cases is written
 // in writes of this size.
-constexpr std::size_t kTableBuffer = std::size_t{1} << 20;
+constexpr std::size_t kTableBuffer = std::size_t{1} << 16;
 
 // Standard output of the run and the study's outputs: the progress lines,
 // the table streamed into its temporary (or to standard output), the
