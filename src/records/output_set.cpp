@@ -386,7 +386,6 @@ void OutputSet::recover(Lock& l, const fs::path& dir) noexcept {
 }
 
 int OutputSet::open(const fs::path& target, Keep keep) {
-  const int folder = lock_index(target);
   const std::string shown = shown_path(target);
   for (const Entry& e : entries_)
     if (e.shown == shown && !e.temp.empty())
@@ -406,6 +405,9 @@ int OutputSet::open(const fs::path& target, Keep keep) {
     entries_.push_back(std::move(e));
     return entries_.back().fd;
   }
+  // The null device is written directly, in no folder of ours: its folder
+  // is not locked (runs that discard an output must not exclude each other).
+  const int folder = lock_index(target);
   const std::string refused = there ? refusal(now) : "";
   if (!refused.empty())
     throw OutputError(OutputError::Kind::Create, shown, "cannot create or open for writing: " +

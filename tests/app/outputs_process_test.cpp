@@ -14,6 +14,10 @@
 #include <thread>
 #include <chrono>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "fuzz/cli_check.h"
 #include "process_util.h"
 
@@ -136,10 +140,17 @@ TEST(OutputPaths, OutputsThatAreNotRegularFiles) {
     EXPECT_EQ(p.status, 2);
     EXPECT_TRUE(contains(p.err, "cannot be written: " + c.reason)) << p.err;
   }
+  // The null device is written directly: its folder is not locked, so runs
+  // that discard outputs at once (here: another holder of /dev's lock) do
+  // not exclude each other.
   ScratchDir dir;
   fs::copy_file(navion_deck(), dir.path() / "navion.dat");
+  const int dev = ::open("/dev", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dev, 0);
+  ASSERT_EQ(::flock(dev, LOCK_EX), 0);
   const testing::ProcessOutput p = run_script(
       dir.path(), "ln -s /dev/null STAB8.DAT && $LINSTAB -q --json /dev/null --plot /dev/null");
+  ::close(dev);
   EXPECT_EQ(p.status, 0) << p.err;
   EXPECT_EQ(read_file(dir.path() / "STAB6.DAT"), golden("STAB6.DAT"));
   EXPECT_TRUE(fs::is_symlink(dir.path() / "STAB8.DAT"));
