@@ -112,6 +112,12 @@ class Study:
         derivatives file, or the path of one (as --derivatives takes it).
         vary and perturb then name the file's values ("Mq", "speed",
         "Ixx" ...) in the file's units.
+    units
+        "us" (the default: the values in the input's own units) or "si", as
+        --units si: the vary and perturb values are given in m, kg and N
+        where their unit has a length, mass or force, the table holds them
+        so, and such a value's column is named with its SI unit ("X3_m_s",
+        "AM_kg", "QBAR_N_m2", "speed_m_s").
 
     Modes are followed from case to case (a track keeps its name); see
     README, "Parameter studies".  Bad definitions raise StudyError
@@ -119,9 +125,10 @@ class Study:
     """
 
     def __init__(self, deck=None, vary=None, monte_carlo=0, perturb=None, seed=0, threads=0,
-                 verify_roots=True, aircraft_class=None, category=None, derivatives=None):
+                 verify_roots=True, aircraft_class=None, category=None, derivatives=None,
+                 units="us"):
         self._args = (deck, vary, monte_carlo, perturb, seed, threads, verify_roots,
-                      aircraft_class, category, derivatives)
+                      aircraft_class, category, derivatives, units)
         if derivatives is not None:
             if deck is not None:
                 raise ValueError("give a deck or derivatives, not both")
@@ -136,7 +143,7 @@ class Study:
                 [_perturbation(n, s) for n, s in _pairs(perturb, "perturb")],
                 _whole(monte_carlo, "monte_carlo"), _whole(seed, "seed"),
                 _whole(threads, "threads"), bool(verify_roots),
-                aircraft_class, category)
+                aircraft_class, category, units)
             return
         if deck is None:
             raise TypeError("Study needs a deck (or derivatives=)")
@@ -146,7 +153,7 @@ class Study:
                 [_perturbation(n, s) for n, s in _pairs(perturb, "perturb")],
                 _whole(monte_carlo, "monte_carlo"), _whole(seed, "seed"),
                 _whole(threads, "threads"), bool(verify_roots),
-                aircraft_class, category)
+                aircraft_class, category, units)
             return
         if vary is not None or monte_carlo or perturb is not None:
             raise ValueError("a study over decks does not combine with vary or monte_carlo")
@@ -156,7 +163,7 @@ class Study:
             decks = list(deck)
             labels = [f"deck{i + 1}" for i in range(len(decks))]
         self._study = _linstab._Study(decks, [str(x) for x in labels], int(threads),
-                                      bool(verify_roots), aircraft_class, category)
+                                      bool(verify_roots), aircraft_class, category, units)
 
     def __reduce__(self):
         return (Study, self._args)
@@ -168,7 +175,8 @@ class Study:
 
     @property
     def variables(self):
-        """Names of the varied or perturbed values, the columns after "case"."""
+        """Names of the varied or perturbed values (the columns after "case"; with
+        units="si" a value whose unit changes has its column named NAME_unit)."""
         return self._study.variables
 
     @property
@@ -259,7 +267,7 @@ def as_table(columns, frame=None):
 
 
 def study(deck=None, vary=None, monte_carlo=0, perturb=None, seed=0, threads=0, verify_roots=True,
-          frame=None, aircraft_class=None, category=None, derivatives=None):
+          frame=None, aircraft_class=None, category=None, derivatives=None, units="us"):
     """Runs a parameter study in this process; returns its table.
 
     The arguments are those of Study; the table is that of Study.table:
@@ -271,4 +279,4 @@ def study(deck=None, vary=None, monte_carlo=0, perturb=None, seed=0, threads=0, 
     >>> linstab.study(deck, vary={"QBAR": "5:60:12"}, aircraft_class="I", category="B")
     """
     return Study(deck, vary, monte_carlo, perturb, seed, threads, verify_roots, aircraft_class,
-                 category, derivatives).table(frame=frame)
+                 category, derivatives, units).table(frame=frame)

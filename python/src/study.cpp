@@ -83,7 +83,7 @@ py::dict dict_of(const Columns& c, const Study& study) {
   out["case"] = array_of(c.case_number);
   if (study.kind() == StudyKind::Decks) out["deck"] = c.deck;
   for (std::size_t k = 0; k < c.values.size(); ++k)
-    out[py::str(study.variables()[k])] = array_of(c.values[k]);
+    out[py::str(study.columns()[k])] = array_of(c.values[k]);
   out["mode"] = c.mode;
   out["track"] = array_of(c.track);
   out["kind"] = c.kind;
@@ -124,8 +124,9 @@ Perturbation perturbation_of(const py::tuple& t) {
 StudyOptions options_of(const std::vector<py::tuple>& vary, const std::vector<py::tuple>& perturb,
                         std::uint64_t monte_carlo, std::uint64_t seed, unsigned threads,
                         bool verify_roots, const std::optional<std::string>& aircraft_class,
-                        const std::optional<std::string>& category) {
+                        const std::optional<std::string>& category, const std::string& units) {
   StudyOptions o;
+  if (units_of(units) == UnitSystem::SI) o.units = UnitSystem::SI;
   const auto fq = class_and_category(aircraft_class, category);
   if (fq) {
     o.aircraft_class = fq->first;
@@ -152,43 +153,46 @@ void bind_study(py::module_& m) {
                        const std::vector<py::tuple>& perturb, std::uint64_t monte_carlo,
                        std::uint64_t seed, unsigned threads, bool verify_roots,
                        const std::optional<std::string>& aircraft_class,
-                       const std::optional<std::string>& category) {
+                       const std::optional<std::string>& category, const std::string& units) {
              StudyOptions o = options_of(vary, perturb, monte_carlo, seed, threads, verify_roots,
-                                         aircraft_class, category);
+                                         aircraft_class, category, units);
              Deck base = deck;
              py::gil_scoped_release unlocked;
              return Study(std::move(base), std::move(o));
            }),
            py::arg("deck"), py::arg("vary"), py::arg("perturb"), py::arg("monte_carlo"),
            py::arg("seed"), py::arg("threads"), py::arg("verify_roots"),
-           py::arg("aircraft_class") = py::none(), py::arg("category") = py::none())
+           py::arg("aircraft_class") = py::none(), py::arg("category") = py::none(),
+           py::arg("units") = "us")
       .def(py::init([](const std::string& derivatives_text, const std::string& name,
                        const std::vector<py::tuple>& vary, const std::vector<py::tuple>& perturb,
                        std::uint64_t monte_carlo, std::uint64_t seed, unsigned threads,
                        bool verify_roots, const std::optional<std::string>& aircraft_class,
-                       const std::optional<std::string>& category) {
+                       const std::optional<std::string>& category, const std::string& units) {
              StudyOptions o = options_of(vary, perturb, monte_carlo, seed, threads, verify_roots,
-                                         aircraft_class, category);
+                                         aircraft_class, category, units);
              Derivatives base = read_derivatives_text(derivatives_text, name);
              py::gil_scoped_release unlocked;
              return Study(std::move(base), std::move(o));
            }),
            py::arg("derivatives_text"), py::arg("name"), py::arg("vary"), py::arg("perturb"),
            py::arg("monte_carlo"), py::arg("seed"), py::arg("threads"), py::arg("verify_roots"),
-           py::arg("aircraft_class") = py::none(), py::arg("category") = py::none())
+           py::arg("aircraft_class") = py::none(), py::arg("category") = py::none(),
+           py::arg("units") = "us")
       .def(py::init([](const std::vector<Deck>& decks, const std::vector<std::string>& labels,
                        unsigned threads, bool verify_roots,
                        const std::optional<std::string>& aircraft_class,
-                       const std::optional<std::string>& category) {
+                       const std::optional<std::string>& category, const std::string& units) {
              StudyOptions o =
-                 options_of({}, {}, 0, 0, threads, verify_roots, aircraft_class, category);
+                 options_of({}, {}, 0, 0, threads, verify_roots, aircraft_class, category, units);
              std::vector<Deck> copies = decks;
              std::vector<std::string> names = labels;
              py::gil_scoped_release unlocked;
              return Study(std::move(copies), std::move(names), std::move(o));
            }),
            py::arg("decks"), py::arg("labels"), py::arg("threads"), py::arg("verify_roots"),
-           py::arg("aircraft_class") = py::none(), py::arg("category") = py::none())
+           py::arg("aircraft_class") = py::none(), py::arg("category") = py::none(),
+           py::arg("units") = "us")
       .def_property_readonly("case_count", &Study::case_count)
       .def_property_readonly("variables", [](const Study& s) { return string_list(s.variables()); })
       .def_property_readonly("kind", [](const Study& s) { return to_string(s.kind()); })
@@ -255,7 +259,7 @@ void bind_study(py::module_& m) {
               d["to_unstable"] = r.to_unstable;
               d["bisected"] = r.bisected;
               for (std::size_t k = 0; k < s.variables().size(); ++k)
-                d[py::str(s.variables()[k])] = k < r.values.size() ? r.values[k] : nan;
+                d[py::str(s.columns()[k])] = k < r.values.size() ? r.values[k] : nan;
               d["re"] = r.eigenvalue.real();
               d["im"] = r.eigenvalue.imag();
               out.append(d);

@@ -56,7 +56,10 @@ def test_any_split_and_thread_count_gives_the_same_rows(deck, spec):
     (["--vary", "CALPHA(5)=-1.5:0.3:9"], dict(vary={"CALPHA(5)": "-1.5:0.3:9"})),
     (["--monte-carlo", "40", "--perturb", "CBETA(6)=pct:15", "--perturb", "CWRTP(4)=normal:0.05",
       "--seed", "7"], MC | dict(monte_carlo=40)),
-], ids=["failed-case", "sweep", "monte-carlo"])
+    # In SI the speed is varied in m/s and its column says so (X3_m_s).
+    (["--units", "si", "--vary", "X3=45:60:4", "--vary", "QBAR=1200:2400:3"],
+     dict(vary={"X3": "45:60:4", "QBAR": "1200:2400:3"}, units="si")),
+], ids=["failed-case", "sweep", "monte-carlo", "si-grid"])
 def test_table_equals_the_programs(deck, tmp_path, options, spec):
     import csv
 
