@@ -39,6 +39,7 @@ import math
 import os
 import pathlib
 import uuid
+from collections.abc import Mapping
 
 import numpy as np
 
@@ -355,13 +356,14 @@ def _written(client, s, definition, ranges, output, format, retries, in_flight, 
     return out
 
 
-def study(client, deck, vary=None, monte_carlo=0, perturb=None, seed=0, threads=1,
+def study(client, deck=None, vary=None, monte_carlo=0, perturb=None, seed=0, threads=1,
           verify_roots=True, chunk_size=DEFAULT_CHUNK_SIZE, frame=None, aircraft_class=None,
           category=None, output=None, format="npz", lazy=False, retries=2, in_flight=None,
-          on_error="raise"):
+          on_error="raise", derivatives=None, units="us"):
     """Runs a parameter study on the workers of a dask.distributed Client.
 
-    The arguments are those of linstab.study; threads is the C++ threads
+    The arguments are those of linstab.study (a deck, or derivatives= a
+    derivative set; units="si" as there); threads is the C++ threads
     of each chunk (default 1: the workers' own threads run chunks side by
     side).  chunk_size cases go to each task.
 
@@ -387,7 +389,7 @@ def study(client, deck, vary=None, monte_carlo=0, perturb=None, seed=0, threads=
     per chunk, computed on the cluster when asked.
     """
     s = _study.Study(deck, vary, monte_carlo, perturb, seed, threads, verify_roots,
-                     aircraft_class, category)
+                     aircraft_class, category, derivatives, units)
     ranges = chunks(s.case_count, chunk_size)
     if format not in FORMATS:
         raise ValueError(f"format is one of {', '.join(FORMATS)}, not {format!r}")
@@ -399,6 +401,11 @@ def study(client, deck, vary=None, monte_carlo=0, perturb=None, seed=0, threads=
                                 "perturb": _plain(perturb), "seed": int(seed),
                                 "verify_roots": bool(verify_roots),
                                 "aircraft_class": aircraft_class, "category": category}}
+        if derivatives is not None:
+            definition["study"]["derivatives"] = (
+                dict(derivatives) if isinstance(derivatives, Mapping) else os.fspath(derivatives))
+        if units != "us":
+            definition["study"]["units"] = units
         return _written(client, s, definition, ranges, output, format, retries, in_flight,
                         on_error)
     if lazy:

@@ -9,6 +9,7 @@ import pytest
 import linstab
 import linstab.dask
 from conftest import AIRSHIP, NAVION
+from test_derivatives import TEXTBOOK
 
 distributed = pytest.importorskip("distributed")
 # Debian's distributed 2022.12 on its tornado: a deprecation inside them.
@@ -38,6 +39,18 @@ def test_dask_study_equals_the_in_process_study(client, spec, chunk_size):
         np.testing.assert_array_equal(remote[name], local[name], err_msg=name)
     workers = client.run(lambda: 1)
     assert len(workers) == 2
+
+
+@pytest.mark.parametrize("spec", [
+    dict(deck=linstab.read_deck(NAVION), vary={"X3": "45:60:7"}, units="si"),
+    dict(derivatives=TEXTBOOK, vary={"Mq": "-3:-1:7"}),
+], ids=["si", "derivatives"])
+def test_dask_study_takes_what_the_in_process_study_takes(client, spec):
+    local = linstab.study(**spec, frame=False)
+    remote = linstab.dask.study(client, **spec, chunk_size=2, frame=False)
+    assert remote.keys() == local.keys()
+    for name in local:
+        np.testing.assert_array_equal(remote[name], local[name], err_msg=name)
 
 
 def test_chunks_cover_the_cases_once():
