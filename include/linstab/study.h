@@ -188,9 +188,9 @@ struct CaseResult {
 using CaseSink = std::function<void(const CaseResult&)>;
 // Formats a finished case (its rows of a table, say) into `out`, which
 // Study::run hands to the sink as CaseResult::formatted: on the worker
-// threads where a case needs nothing of the others (Monte Carlo), else on
-// the calling thread before the sink.  Must be safe to call from many
-// threads at once.
+// threads, once the case is tracked (and graded).  Must be safe to call from
+// many threads at once, and must only read the case: while one case is
+// formatted, the calling thread follows the next case's tracks from it.
 using CaseFormatter = std::function<void(const CaseResult&, std::string& out)>;
 
 class Study {

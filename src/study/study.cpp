@@ -18,6 +18,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include "kernel/linalg/small_vector.h"
@@ -128,18 +129,27 @@ bool is_failure(WarningSource s) {
 
 using CasePtr = std::shared_ptr<CaseResult>;
 
-// Runs produce(state, i, slot) for i in [0, count) on `threads` workers and
-// consume(slot) in the calling thread in order of i, holding at most
-// `window` results.  Each worker has a state of its own from make_state().
-// A worker takes a block of consecutive cases at a time; the caller hands on
-// every finished case in order each time it wakes, so that neither side
-// waits on the other for each case.  The cases the caller has handed on
-// (and nothing else holds) go back to the workers, which evaluate new cases
-// into them (slot: such a case, or empty): a case's lists keep their
-// storage, and what a worker allocated is not freed on the calling thread.
-template <class MakeState, class Produce, class Consume>
+// Runs produce(state, i, slot) for i in [0, count) on `threads` workers,
+// then order(slot) in the calling thread in order of i, then finish(state,
+// *slot) on a worker again, then consume(slot) in the calling thread in order
+// of i, holding at most `window` cases in all.  Each worker has a state of
+// its own from make_state().  order is the step that needs the cases before
+// (a mode's track goes on from the previous case); finish is one that needs
+// the case alone once ordered (its table row), so that it scales with the
+// workers.  Without a finish step (Finish = std::nullptr_t) an ordered case
+// is handed on at once.
+//
+// A worker takes a block of consecutive cases at a time, to finish or to
+// produce, finishing first; the caller orders and hands on every case it can
+// each time it wakes, so that neither side waits on the other for each case.
+// The cases the caller has handed on (and nothing else holds) go back to the
+// workers, which evaluate new cases into them (slot: such a case, or empty):
+// a case's lists keep their storage, and what a worker allocated is not
+// freed on the calling thread.
+template <class MakeState, class Produce, class Order, class Finish, class Consume>
 void ordered_parallel(std::uint64_t count, unsigned threads, std::size_t window, MakeState make_state,
-                      Produce produce, Consume consume) {
+                      Produce produce, Order order, Finish finish, Consume consume) {
+  constexpr bool finishes = !std::is_same_v<Finish, std::nullptr_t>;
   if (count == 0) return;
   if (threads <= 1 || count == 1) {
     auto state = make_state();
@@ -147,6 +157,8 @@ void ordered_parallel(std::uint64_t count, unsigned threads, std::size_t window,
     for (std::uint64_t i = 0; i < count; ++i) {
       if (slot.use_count() > 1) slot.reset();
       produce(state, i, slot);
+      order(slot);
+      if constexpr (finishes) finish(state, *slot);
       consume(slot);
     }
     return;
@@ -156,32 +168,77 @@ void ordered_parallel(std::uint64_t count, unsigned threads, std::size_t window,
   // The ring never holds more than the cases of the run.
   window = static_cast<std::size_t>(std::min<std::uint64_t>(window, count));
   window = std::max<std::size_t>(window, 2 * block);
+  // What became of ring[i % window]: nothing yet, produced, being ordered,
+  // ordered (waiting for a worker to finish it), ready to hand on.
+  enum Stage : char { Empty, Produced, Ordering, Ordered, Ready };
   std::vector<Result> ring(window);
-  std::vector<char> ready(window, 0);
+  std::vector<char> stage(window, Empty);
   std::vector<Result> spent;  // handed-on cases for the workers to reuse
   spent.reserve(window);
   std::mutex m;
-  std::condition_variable space, filled;
-  std::atomic<std::uint64_t> next{0};
-  std::uint64_t emitted = 0;
+  std::condition_variable work, filled;
+  std::uint64_t next = 0;      // the first case no worker has taken to produce
+  std::uint64_t ordered = 0;   // the cases before it are ordered
+  std::uint64_t finishing = 0; // the first ordered case no worker has taken to finish
+  std::uint64_t emitted = 0;   // the cases before it are handed on
   bool stop = false;
   std::exception_ptr failure;
 
+  auto fail = [&] {
+    std::lock_guard<std::mutex> lk(m);
+    if (!failure) failure = std::current_exception();
+    stop = true;
+    filled.notify_all();
+    work.notify_all();
+  };
   auto worker = [&] {
     std::vector<Result> done, spare;
+    std::vector<CaseResult*> own;
     auto state = make_state();
     for (;;) {
-      const std::uint64_t first = next.fetch_add(block);
-      if (first >= count) return;
-      const std::uint64_t last = std::min(count, first + block);
+      std::uint64_t first = 0, last = 0;
+      bool to_finish = false;
       {
         std::unique_lock<std::mutex> lk(m);
-        space.wait(lk, [&] { return stop || last <= emitted + window; });
+        work.wait(lk, [&] {
+          return stop || (finishes && finishing < ordered) ||
+                 (next < count && std::min(count, next + block) <= emitted + window);
+        });
         if (stop) return;
-        while (spare.size() < last - first && !spent.empty()) {
-          spare.push_back(std::move(spent.back()));
-          spent.pop_back();
+        if (finishes && finishing < ordered) {
+          to_finish = true;
+          first = finishing;
+          last = std::min(ordered, first + block);
+          finishing = last;
+          own.clear();
+          for (std::uint64_t i = first; i < last; ++i) own.push_back(ring[i % window].get());
+        } else {
+          first = next;
+          last = std::min(count, first + block);
+          next = last;
+          while (spare.size() < last - first && !spent.empty()) {
+            spare.push_back(std::move(spent.back()));
+            spent.pop_back();
+          }
         }
+      }
+      if (to_finish) {
+        if constexpr (finishes) {
+          try {
+            for (CaseResult* c : own) finish(state, *c);
+          } catch (...) {
+            fail();
+            return;
+          }
+        }
+        bool wanted = false;
+        {
+          std::lock_guard<std::mutex> lk(m);
+          for (std::uint64_t i = first; i < last; ++i) stage[i % window] = Ready;
+          wanted = first == emitted;
+        }
+        if (wanted) filled.notify_one();
+        continue;
       }
       done.clear();
       try {
@@ -195,11 +252,7 @@ void ordered_parallel(std::uint64_t count, unsigned threads, std::size_t window,
           done.push_back(std::move(slot));
         }
       } catch (...) {
-        std::lock_guard<std::mutex> lk(m);
-        if (!failure) failure = std::current_exception();
-        stop = true;
-        filled.notify_all();
-        space.notify_all();
+        fail();
         return;
       }
       bool wanted = false;
@@ -207,9 +260,9 @@ void ordered_parallel(std::uint64_t count, unsigned threads, std::size_t window,
         std::lock_guard<std::mutex> lk(m);
         for (std::uint64_t i = first; i < last; ++i) {
           ring[i % window] = std::move(done[i - first]);
-          ready[i % window] = 1;
+          stage[i % window] = Produced;
         }
-        wanted = first == emitted;
+        wanted = first == ordered;
       }
       if (wanted) filled.notify_one();
     }
@@ -219,38 +272,56 @@ void ordered_parallel(std::uint64_t count, unsigned threads, std::size_t window,
   pool.reserve(n);
   for (unsigned t = 0; t < n; ++t) pool.emplace_back(worker);
 
-  auto finish = [&] {
+  auto join = [&] {
     {
       std::lock_guard<std::mutex> lk(m);
       stop = true;
     }
-    space.notify_all();
+    work.notify_all();
     for (std::thread& t : pool) t.join();
   };
   std::vector<Result> batch;
   try {
     while (emitted < count) {
+      std::uint64_t order_from = 0, order_to = 0;
       {
         std::unique_lock<std::mutex> lk(m);
         for (Result& r : batch)
           if (r.use_count() == 1 && spent.size() < window) spent.push_back(std::move(r));
         batch.clear();
-        filled.wait(lk, [&] { return stop || ready[emitted % window]; });
-        if (!ready[emitted % window]) break;  // a worker failed
-        while (emitted < count && ready[emitted % window]) {
+        filled.wait(lk, [&] {
+          return stop || (ordered < count && stage[ordered % window] == Produced) ||
+                 stage[emitted % window] == Ready;
+        });
+        if (stop) break;  // a worker failed
+        order_from = order_to = ordered;
+        while (order_to < count && stage[order_to % window] == Produced) stage[order_to++ % window] = Ordering;
+        while (emitted < count && stage[emitted % window] == Ready) {
           batch.push_back(std::move(ring[emitted % window]));
-          ready[emitted % window] = 0;
+          stage[emitted % window] = Empty;
           ++emitted;
         }
       }
-      space.notify_all();
+      if (order_to > order_from) {
+        // Cases being ordered are the caller's alone until `ordered` passes them.
+        for (std::uint64_t i = order_from; i < order_to; ++i) order(ring[i % window]);
+        std::lock_guard<std::mutex> lk(m);
+        ordered = order_to;
+        if constexpr (!finishes) {
+          for (std::uint64_t i = order_from; i < order_to; ++i) stage[i % window] = Ready;
+          finishing = ordered;
+        } else {
+          for (std::uint64_t i = order_from; i < order_to; ++i) stage[i % window] = Ordered;
+        }
+      }
+      work.notify_all();
       for (Result& r : batch) consume(r);
     }
   } catch (...) {
-    finish();
+    join();
     throw;
   }
-  finish();
+  join();
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -889,24 +960,31 @@ void Study::run(std::uint64_t first, std::uint64_t last, const CaseFormatter& fo
           s.grade(*r);
           if (format) format(*r, r->formatted);
         },
-        [&](const Ptr& r) { sink(*r); });
+        [](const Ptr&) {}, nullptr, [&](const Ptr& r) { sink(*r); });
     return;
   }
+  // The tracks in case order on the calling thread, each case's row then
+  // formatted on a worker.
   SweepTracker tracker(s);
   const std::vector<std::uint64_t> path = first > 0 ? s.path_to(first) : std::vector<std::uint64_t>{};
   ordered_parallel(
       path.size(), s.threads, s.window, make_worker,
       [&](Impl::Worker& w, std::uint64_t i, Ptr& r) { evaluate(w, path[i], r); },
-      [&](const Ptr& r) { tracker.add(r); });
-  ordered_parallel(
-      last - first, s.threads, s.window, make_worker,
-      [&](Impl::Worker& w, std::uint64_t i, Ptr& r) { evaluate(w, first + i, r); },
-      [&](const Ptr& r) {
-        tracker.add(r);
-        s.grade(*r);
-        if (format) format(*r, r->formatted);
-        sink(*r);
-      });
+      [&](const Ptr& r) { tracker.add(r); }, nullptr, [](const Ptr&) {});
+  auto cases = [&](auto finish) {
+    ordered_parallel(
+        last - first, s.threads, s.window, make_worker,
+        [&](Impl::Worker& w, std::uint64_t i, Ptr& r) { evaluate(w, first + i, r); },
+        [&](const Ptr& r) {
+          tracker.add(r);
+          s.grade(*r);
+        },
+        finish, [&](const Ptr& r) { sink(*r); });
+  };
+  if (format)
+    cases([&format](Impl::Worker&, CaseResult& r) { format(r, r.formatted); });
+  else
+    cases(nullptr);
 }
 
 std::optional<Study::Crossing> Study::crossing(const CaseResult& after, std::size_t mode) const {

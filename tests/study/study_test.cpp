@@ -287,6 +287,45 @@ TEST(StudyRun, LateralMonteCarloLeavesTheShortPeriodAlone) {
   EXPECT_GT(dutch_roll.size(), 250u);  // the lateral motion did move
 }
 
+// Rows formatted on the workers (StudyTable::format as the CaseFormatter)
+// are the rows the sink writes from the tracked and graded case: the track
+// numbers, names, notes and Levels of a grid are those of the sequential
+// tracking, on any thread count and a window smaller than the pool.  A
+// formatter that throws stops the run before its case reaches the sink, and
+// the exception reaches the caller.
+TEST(StudyRun, RowsFormattedOnTheWorkersAreTheTrackedRows) {
+  StudyOptions o;
+  o.vary = {value_list("CWRTR(6)", {-0.3, -0.1, 0.05}), linear_range("CWRTP(4)", 0.0, 0.15, 31)};
+  o.aircraft_class = fq::AircraftClass::I;
+  o.category = fq::Category::A;
+  o.threads = 1;
+  const std::string reference = table_of(Study(navion(), o), 0, 3 * 31);
+  ASSERT_NE(reference.find("merge of"), std::string::npos);  // the tracks do change
+  for (unsigned threads : {1u, 3u, 8u}) {
+    o.threads = threads;
+    o.window = threads == 8 ? 5 : 0;
+    const Study s(navion(), o);
+    std::ostringstream out;
+    StudyTable t(out, TableFormat::Csv, s);
+    s.run([&t](const CaseResult& c, std::string& rows) { t.format(c, rows); },
+          [&t](const CaseResult& c) { t.write(c.formatted); });
+    EXPECT_EQ(out.str(), reference) << threads << " threads";
+
+    std::uint64_t seen = 0;
+    EXPECT_THROW(s.run(
+                     [](const CaseResult& c, std::string&) {
+                       if (c.index == 60) throw std::runtime_error("no room for the row");
+                     },
+                     [&seen](const CaseResult& c) { EXPECT_EQ(c.index, seen++); }),
+                 std::runtime_error);
+    // The cases before it, in order; on one thread all of them.
+    EXPECT_LE(seen, 60u);
+    if (threads == 1) {
+      EXPECT_EQ(seen, 60u);
+    }
+  }
+}
+
 // A sink that throws stops the workers; the exception reaches the caller.
 TEST(StudyRun, SinkFailureStopsTheRun) {
   StudyOptions o;
