@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "linstab/flying_qualities.h"
+#include "linstab/run.h"
 #include "linstab/units.h"
 #include "output/output.h"
 #include "records/output_set.h"
@@ -75,17 +76,6 @@ struct StudySettings {
   bool several_decks() const { return !more_decks.empty(); }
 };
 
-// The name of each deck's report folder in a study over several decks, under
-// the output folder: the deck's file stem, and for decks that share a stem
-// as many of its parent folders as tell it from the others (airship/navion.dat
-// and navion/navion.dat report to airship/navion and navion/navion).  `error`
-// names two decks that cannot be told apart so (given twice, or differing only
-// in their extension or in what lies before a "..").
-struct DeckFolderNames {
-  std::vector<std::string> names;  // one per deck, "/" between folders
-  std::string error;               // "" or why the decks cannot be named apart
-};
-DeckFolderNames deck_folder_names(const std::vector<std::string>& decks, const std::string& output_dir);
 
 // The most worker threads a study takes (--threads).
 inline constexpr unsigned kMaxThreads = 1024;

@@ -95,4 +95,17 @@ RunResult run_derivatives_text(std::string_view text, const RunOptions& options 
 // the file's own controls.
 InputMatrix run_inputs(const RunResult& r, const ControlSet& controls);
 
+// The name of each deck's report folder when several decks run together (a
+// study over decks, or a batch of decks), under the output folder: the
+// deck's file stem, and for decks that share a stem as many of its parent
+// folders as tell it from the others (airship/navion.dat and
+// navion/navion.dat report to airship/navion and navion/navion).  `error`
+// names two decks that cannot be told apart so (given twice, or differing
+// only in their extension or in what lies before a "..").
+struct DeckFolderNames {
+  std::vector<std::string> names;  // one per deck, "/" between folders
+  std::string error;               // "" or why the decks cannot be named apart
+};
+DeckFolderNames deck_folder_names(const std::vector<std::string>& decks, const std::string& output_dir);
+
 }  // namespace linstab

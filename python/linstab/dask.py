@@ -43,7 +43,7 @@ from collections.abc import Mapping
 
 import numpy as np
 
-from . import _study
+from . import _linstab, _study
 from ._errors import DeckError
 
 # Cases per chunk.  A chunk costs the cluster some 5 to 7 ms beyond its
@@ -453,18 +453,19 @@ def run_decks(client, decks, output_dir, legacy_roots=False):
     """Runs deck files as the command line does, one task per deck.
 
     Each deck's STAB6.DAT and STAB8.DAT go to output_dir/<deck file stem>/
-    (made when missing; two decks with one stem are an error), on a file
-    system the workers share.  Returns one dict per deck, in the given
+    (made when missing), on a file system the workers share; decks that
+    share a file stem go to folders named by as many of their parent
+    folders as tell them apart (airship/navion.dat and navion/navion.dat to
+    output_dir/airship/navion/ and output_dir/navion/navion/), as on the
+    command line; decks that cannot be told apart (given twice) raise
+    ValueError.  Returns one dict per deck, in the given
     order: deck, output_dir, status (0 complete, 1 the deck or a report
     failed), warnings, summary (the mode summary) and error (the
     diagnostic).
     """
     decks = [os.fspath(d) for d in decks]
-    stems = [pathlib.Path(d).stem for d in decks]
-    for stem in set(stems):
-        if stems.count(stem) > 1:
-            raise ValueError(f"two decks share the file stem {stem!r}: their reports would mix")
-    folders = [pathlib.Path(output_dir) / stem for stem in stems]
+    folders = [pathlib.Path(output_dir) / name
+               for name in _linstab._report_folders(decks, os.fspath(output_dir))]
     for folder in folders:
         folder.mkdir(parents=True, exist_ok=True)
     futures = [client.submit(_run_deck, d, str(f), legacy_roots, pure=False)

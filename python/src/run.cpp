@@ -141,6 +141,18 @@ written (STAB6.DAT then holds the echo up to the failure, as on the
 command line).  Runs without the Python lock held.)doc");
 
   m.def(
+      "_report_folders",
+      [](const std::vector<std::string>& decks, const std::string& output_dir) {
+        DeckFolderNames f = deck_folder_names(decks, output_dir);
+        if (!f.error.empty()) throw py::value_error(f.error);
+        return f.names;
+      },
+      py::arg("decks"), py::arg("output_dir"),
+      "The report folder of each deck run together with others, under output_dir, as the "
+      "command line names them (the file stem, and for decks that share one as many parent "
+      "folders as tell them apart).  Raises ValueError for decks that cannot be told apart.");
+
+  m.def(
       "_time_analyze",
       [](const Deck& deck, long count) {
         const Deck copy = deck;

@@ -1,6 +1,7 @@
 """linstab.dask on a local cluster of two worker processes."""
 
 import json
+import pathlib
 import shutil
 
 import numpy as np
@@ -75,8 +76,17 @@ def test_run_decks(client, tmp_path):
         assert (tmp_path / "out" / stem / "STAB8.DAT").read_bytes() == \
             (tmp_path / "STAB8.DAT").read_bytes()
         assert results[0 if stem == "navion" else 1]["summary"] == local.summary()
-    with pytest.raises(ValueError):
-        linstab.dask.run_decks(client, [NAVION, decks / "navion.dat"], tmp_path / "x")  # both "navion"
+    # Decks that share a stem report apart, named by their parent folders as
+    # on the command line; one deck given twice cannot be.
+    apart = linstab.dask.run_decks(client, [NAVION, decks / "navion.dat"], tmp_path / "x")
+    assert [r["output_dir"] for r in apart] == [str(tmp_path / "x" / "navion" / "navion"),
+                                                str(tmp_path / "x" / "decks" / "navion")]
+    linstab.run(NAVION, output_dir=tmp_path)
+    for r in apart:
+        assert (pathlib.Path(r["output_dir"]) / "STAB8.DAT").read_bytes() == \
+            (tmp_path / "STAB8.DAT").read_bytes()
+    with pytest.raises(ValueError, match="given twice"):
+        linstab.dask.run_decks(client, [NAVION, NAVION], tmp_path / "y")
 
 
 MC = dict(monte_carlo=3000, perturb={"CBETA(6)": "pct:15", "CWRTR(6)": "pct:15"}, seed=5)
